@@ -1,0 +1,31 @@
+#include "lib/commands.h"
+
+#include "lib/relaunch.h"
+
+namespace quillbay::lib {
+
+void CommandTable::add(std::string name, Handler handler) {
+  handlers_.insert_or_assign(std::move(name), std::move(handler));
+}
+
+const Handler* CommandTable::find(std::string_view name) const {
+  const auto it = handlers_.find(name);
+  return it == handlers_.end() ? nullptr : &it->second;
+}
+
+bool dispatch_command(const CommandTable& table, shell::App& app, shell::Invocation& invocation) {
+  const Handler* handler = table.find(invocation.cmd);
+  if (!handler) return false;
+  app.tasks().spawn([&app, handler = *handler, invocation = std::move(invocation)] {
+    shell::answer(invocation.reply, [&] { return handler(app, shell::Args(invocation.cmd, invocation.args)); });
+  });
+  return true;
+}
+
+CommandTable command_table() {
+  CommandTable table;
+  table.add("update_relaunch", update_relaunch);
+  return table;
+}
+
+}  // namespace quillbay::lib

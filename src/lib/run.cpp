@@ -1,0 +1,43 @@
+#include "lib/run.h"
+
+#include <iostream>
+
+#include "lib/commands.h"
+#include "lib/configuration.h"
+#include "log/posthog/analytics.h"
+#include "shell/plugins/log_plugin.h"
+#include "shell/plugins/single_instance.h"
+#include "shell/plugins/sql_plugin.h"
+#include "sqlite/schema.h"
+
+namespace quillbay::lib {
+
+void setup_app(shell::App&) { analytics::init_analytics(); }
+
+int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
+  Settings settings;
+  try {
+    settings = load_settings();
+  } catch (const SettingsError& error) {
+    std::cerr << "Quillbay cannot start: " << error.what() << std::endl;
+    return 2;
+  }
+  const std::vector<std::string> args(argv, argv + argc);
+  auto commands = std::make_shared<CommandTable>(command_table());
+
+  shell::Builder builder;
+  builder.plugin(std::make_unique<shell::SqlPlugin>(std::string(database_connection),
+                                                    sqlite::app_migrations()))
+      .plugin(std::make_unique<shell::LogPlugin>())
+      .plugin(std::make_unique<shell::SingleInstancePlugin>(
+          args, [](shell::App&, const shell::SecondStart&) {
+            // A second start brings nothing for the running instance to do.
+          }))
+      .invoke_handler([commands](shell::App& app, shell::Invocation& invocation) {
+        return dispatch_command(*commands, app, invocation);
+      })
+      .setup(setup_app);
+  return builder.run(app_config(settings), std::move(host), argv);
+}
+
+}  // namespace quillbay::lib

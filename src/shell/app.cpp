@@ -1,0 +1,195 @@
+#include "shell/app.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "domain/app_error.h"
+#include "log/log.h"
+#include "shell/main_queue.h"
+
+namespace quillbay::shell {
+namespace {
+
+constexpr std::string_view plugin_prefix = "plugin:";
+
+// Commands still running at exit get this long to end.
+constexpr std::chrono::seconds exit_grace{2};
+
+}  // namespace
+
+void report_fatal(std::string_view description) {
+  const std::string text = "the application failed while running: " + std::string(description);
+  std::cerr << text << std::endl;
+  log::error("quillbay", text);
+}
+
+void answer(const Reply& reply, const std::function<nlohmann::json()>& body) {
+  try {
+    reply(true, body());
+  } catch (const NoReply&) {
+  } catch (const AppError& error) {
+    reply(false, serialize_app_error(error));
+  } catch (const Refusal& refusal) {
+    reply(false, refusal.what());
+  } catch (const std::exception& error) {
+    log::error("quillbay::shell", std::string("a command failed unexpectedly: ") + error.what());
+    reply(false, "the command failed unexpectedly");
+  }
+}
+
+void App::emit(const std::string& event, nlohmann::json payload) {
+  post_to_main([this, event, payload = std::move(payload)] {
+    if (host_) host_->deliver_event(event, payload);
+  });
+}
+
+void App::request_restart() {
+  restart_ = true;
+  request_exit(0);
+}
+
+void App::request_exit(int code) {
+  exit_code_ = code;
+  post_to_main([this] {
+    if (loop_) g_main_loop_quit(loop_);
+  });
+}
+
+void App::handle(Invocation invocation) {
+  if (std::string_view(invocation.cmd).starts_with(plugin_prefix)) {
+    call_plugin(std::move(invocation));
+    return;
+  }
+  if (!dispatcher_ || !dispatcher_(*this, invocation)) {
+    invocation.reply(false, "command " + invocation.cmd + " not found");
+  }
+}
+
+void App::call_plugin(Invocation invocation) {
+  const std::string_view name = std::string_view(invocation.cmd).substr(plugin_prefix.size());
+  const auto bar = name.find('|');
+  if (bar == std::string_view::npos) {
+    invocation.reply(false, "command " + invocation.cmd + " not found");
+    return;
+  }
+  const std::string plugin_name(name.substr(0, bar));
+  const std::string command(name.substr(bar + 1));
+  const auto allowed = config_.permissions.find(plugin_name);
+  if (allowed == config_.permissions.end() || !allowed->second.contains(command)) {
+    invocation.reply(false, plugin_name + "." + command + " not allowed by the application's permissions");
+    return;
+  }
+  Plugin* plugin = nullptr;
+  for (auto& candidate : plugins_) {
+    if (candidate->name() == plugin_name) plugin = candidate.get();
+  }
+  if (!plugin) {
+    invocation.reply(false, "plugin " + plugin_name + " not found");
+    return;
+  }
+  tasks_.spawn([this, plugin, command, invocation = std::move(invocation)] {
+    answer(invocation.reply, [&] {
+      auto result = plugin->call(*this, command, Args(invocation.cmd, invocation.args));
+      if (!result) throw Refusal("command " + invocation.cmd + " is not available");
+      return *result;
+    });
+  });
+}
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandDispatcher dispatcher) {
+  dispatcher_ = std::move(dispatcher);
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+namespace {
+
+void setup_plugins(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
+  for (const PluginPhase phase : {PluginPhase::Gate, PluginPhase::Early, PluginPhase::Normal}) {
+    for (auto& plugin : plugins) {
+      if (plugin->phase() == phase) plugin->setup(app);
+    }
+  }
+}
+
+void shutdown_plugins(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
+  for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) {
+    try {
+      (*it)->shutdown(app);
+    } catch (...) {
+    }
+  }
+}
+
+[[noreturn]] void execute_again(char** argv) {
+  execv("/proc/self/exe", argv);
+  std::perror("restart failed");
+  std::_Exit(1);
+}
+
+}  // namespace
+
+int Builder::run(AppConfig config, std::unique_ptr<Host> host, char** argv) {
+  AppPaths paths = resolve_paths(config.identifier);
+  App app(std::move(config), std::move(paths));
+  app.states_ = std::move(states_);
+  app.plugins_ = std::move(plugins_);
+  app.dispatcher_ = std::move(dispatcher_);
+  app.host_ = std::move(host);
+
+  try {
+    setup_plugins(app, app.plugins_);
+  } catch (const SecondInstance&) {
+    shutdown_plugins(app, app.plugins_);
+    return 0;
+  } catch (const std::exception& error) {
+    report_fatal(describe_exception(error));
+    shutdown_plugins(app, app.plugins_);
+    log::shutdown();
+    return 1;
+  }
+
+  app.loop_ = g_main_loop_new(nullptr, FALSE);
+  post_to_main([&] {
+    try {
+      app.host_->create(app);
+      if (setup_) setup_(app);
+      app.host_->load_page(app);
+    } catch (const std::exception& error) {
+      report_fatal(describe_exception(error));
+      app.exit_code_ = 1;
+      g_main_loop_quit(app.loop_);
+    }
+  });
+  g_main_loop_run(app.loop_);
+
+  app.host_->destroy();
+  if (!app.tasks_.wait_all(exit_grace)) {
+    // A command still blocked (on the network, say) must not outlive the
+    // objects it uses: end the process here.
+    log::warn("quillbay::shell", "commands still running at exit");
+    log::shutdown();
+    if (app.restart_) execute_again(argv);
+    std::_Exit(app.exit_code_);
+  }
+  shutdown_plugins(app, app.plugins_);
+  log::shutdown();
+  g_main_loop_unref(app.loop_);
+  app.loop_ = nullptr;
+  if (app.restart_) execute_again(argv);
+  return app.exit_code_;
+}
+
+}  // namespace quillbay::shell

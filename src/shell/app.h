@@ -1,0 +1,155 @@
+#pragma once
+// Our own small desktop shell: plugins, state objects, the command table,
+// the setup hook, one host (window or loopback server) and the GLib loop.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/args.h"
+#include "shell/config.h"
+#include "shell/ipc.h"
+#include "shell/paths.h"
+#include "shell/tasks.h"
+
+typedef struct _GMainLoop GMainLoop;
+
+namespace quillbay::shell {
+
+class App;
+
+// Plugins are set up in registration order within their phase. The gate
+// (single instance) runs before anything touches the disk; the early phase
+// (logging) before the rest, so that their failures reach the log.
+enum class PluginPhase { Gate, Early, Normal };
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string name() const = 0;
+  virtual PluginPhase phase() const { return PluginPhase::Normal; }
+  // Throws to end the start.
+  virtual void setup(App&) {}
+  // One permitted page command of this plugin, on a task thread. Nothing
+  // when the plugin does not offer the command.
+  virtual std::optional<nlohmann::json> call(App&, const std::string& /*command*/,
+                                             const Args& /*args*/) {
+    return std::nullopt;
+  }
+  // At exit, in reverse registration order.
+  virtual void shutdown(App&) {}
+};
+
+// Ends the start of a second instance, which exits with code 0.
+struct SecondInstance {};
+
+// The transport to the page: the desktop window, or the loopback test server.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // GUI thread. Creates the window; throws when it cannot.
+  virtual void create(App& app) = 0;
+  // GUI thread, after the setup hook.
+  virtual void load_page(App& app) = 0;
+  // GUI thread.
+  virtual void deliver_event(const std::string& event, const nlohmann::json& payload) = 0;
+  // GUI thread, after the loop ended.
+  virtual void destroy() {}
+};
+
+// Looks a command up; true when the name is in the table (it then answers
+// the call itself), false when not handled.
+using CommandDispatcher = std::function<bool(App&, Invocation&)>;
+using SetupHook = std::function<void(App&)>;
+
+class App {
+ public:
+  const AppConfig& config() const { return config_; }
+  const AppPaths& paths() const { return paths_; }
+  TaskRunner& tasks() { return tasks_; }
+
+  template <class T>
+  T& state() {
+    const auto it = states_.find(std::type_index(typeid(T)));
+    if (it == states_.end()) throw std::logic_error("state object not registered");
+    return *static_cast<T*>(it->second.get());
+  }
+
+  template <class P>
+  P* find_plugin() {
+    for (auto& plugin : plugins_) {
+      if (auto* found = dynamic_cast<P*>(plugin.get())) return found;
+    }
+    return nullptr;
+  }
+
+  Host& host() { return *host_; }
+
+  // Any thread: hands the event to the page through the GUI FIFO.
+  void emit(const std::string& event, nlohmann::json payload);
+  // Any thread: ends the loop, cleans up and starts the program again.
+  void request_restart();
+  // Any thread: ends the loop; the process exits with `code`.
+  void request_exit(int code = 0);
+
+  // Any thread: one call from the page.
+  void handle(Invocation invocation);
+
+  bool restart_requested() const { return restart_; }
+
+ private:
+  friend class Builder;
+  App(AppConfig config, AppPaths paths) : config_(std::move(config)), paths_(std::move(paths)) {}
+  void call_plugin(Invocation invocation);
+
+  AppConfig config_;
+  AppPaths paths_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  CommandDispatcher dispatcher_;
+  std::unique_ptr<Host> host_;
+  TaskRunner tasks_;
+  GMainLoop* loop_ = nullptr;
+  std::atomic<bool> restart_{false};
+  std::atomic<int> exit_code_{0};
+};
+
+// Runs `body` and answers the call with its value, an AppError's {code}, or
+// a refusal's text.
+void answer(const Reply& reply, const std::function<nlohmann::json()>& body);
+
+class Builder {
+ public:
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  template <class T>
+  Builder& manage(std::shared_ptr<T> state) {
+    if (!states_.emplace(std::type_index(typeid(T)), std::move(state)).second) {
+      throw std::logic_error("a state object is registered once");
+    }
+    return *this;
+  }
+  Builder& invoke_handler(CommandDispatcher dispatcher);
+  Builder& setup(SetupHook hook);
+
+  // Builds the application and runs the loop; returns the exit code. When a
+  // restart was asked for, executes the program again instead of returning.
+  int run(AppConfig config, std::unique_ptr<Host> host, char** argv);
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  CommandDispatcher dispatcher_;
+  SetupHook setup_;
+};
+
+// The fatal end of a start: one line on stderr and in the log.
+void report_fatal(std::string_view description);
+
+}  // namespace quillbay::shell

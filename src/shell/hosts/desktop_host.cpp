@@ -1,0 +1,184 @@
+#include "shell/hosts/desktop_host.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <stdexcept>
+
+#include "log/log.h"
+#include "shell/assets.h"
+#include "shell/main_queue.h"
+
+namespace quillbay::shell {
+namespace {
+
+constexpr const char* page_scheme = "quillbay";
+constexpr const char* page_origin = "quillbay://localhost/";
+constexpr const char* message_handler = "quillbay";
+
+void fail_request(WebKitURISchemeRequest* request, const char* why) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+class DesktopHost : public Host {
+ public:
+  ~DesktopHost() override { destroy(); }
+
+  void create(App& app) override {
+    app_ = &app;
+    if (!gtk_init_check(nullptr, nullptr)) {
+      throw std::runtime_error("the window cannot be created: no display");
+    }
+    const std::string data_dir = (app.paths().data_dir / "webview").string();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", data_dir.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_register_uri_scheme(context, page_scheme, &DesktopHost::serve, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, page_scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page_scheme);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::quillbay",
+                     G_CALLBACK(&DesktopHost::on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler,
+                                                                          nullptr);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                         "user-content-manager", content, nullptr));
+    g_object_unref(context);
+    g_object_unref(content);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&DesktopHost::on_decide_policy), nullptr);
+
+    const WindowConfig& config = app.config().window;
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window_, config.label.c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+    GdkGeometry limits{};
+    limits.min_width = config.min_width;
+    limits.min_height = config.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(&DesktopHost::on_destroy), this);
+    gtk_widget_show_all(window_);
+  }
+
+  void load_page(App& app) override {
+    webkit_web_view_load_uri(view_, (std::string(page_origin) + app.config().window.url).c_str());
+  }
+
+  void deliver_event(const std::string& event, const nlohmann::json& payload) override {
+    if (!view_) return;
+    const std::string script = "window.__QUILLBAY__&&window.__QUILLBAY__.emit(" +
+                               nlohmann::json(event).dump() + "," +
+                               payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                               ")";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+
+  void destroy() override {
+    if (window_) {
+      GtkWidget* window = window_;
+      window_ = nullptr;
+      view_ = nullptr;
+      gtk_widget_destroy(window);
+    }
+  }
+
+ private:
+  static void serve(WebKitURISchemeRequest* request, gpointer self_pointer) {
+    auto* self = static_cast<DesktopHost*>(self_pointer);
+    try {
+      const char* path = webkit_uri_scheme_request_get_path(request);
+      const auto file = serve_asset(path ? path : "/");
+      if (!file) return fail_request(request, "not found");
+      auto* bytes = g_bytes_new(file->body.data(), file->body.size());
+      GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+      WebKitURISchemeResponse* response =
+          webkit_uri_scheme_response_new(stream, static_cast<gint64>(file->body.size()));
+      webkit_uri_scheme_response_set_content_type(response, file->mime_type.c_str());
+      SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+      if (file->is_html) {
+        soup_message_headers_append(headers, "Content-Security-Policy",
+                                    self->app_->config().content_security_policy.c_str());
+      }
+      webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+      webkit_uri_scheme_request_finish_with_response(request, response);
+      g_object_unref(response);
+      g_object_unref(stream);
+      g_bytes_unref(bytes);
+    } catch (const std::exception&) {
+      fail_request(request, "the page file could not be read");
+    }
+  }
+
+  // Only the application's own pages may run inside the window.
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitURIRequest* request =
+        webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(navigation));
+    const std::string uri = webkit_uri_request_get_uri(request);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.rfind(page_origin, 0) == 0) {
+      return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self_pointer) {
+    auto* self = static_cast<DesktopHost*>(self_pointer);
+    webkit_script_message_reply_ref(reply);
+    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    // The reply object is used on the GUI thread only, through the FIFO.
+    Reply answer = [reply, context](bool ok, nlohmann::json value) {
+      post_to_main([reply, context, text = reply_text(ok, value)] {
+        JSCValue* result = jsc_value_new_string(context, text.c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+      });
+    };
+    char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
+    const std::string body = text ? text : "";
+    g_free(text);
+    try {
+      self->app_->handle(parse_invocation(body, answer));
+    } catch (const Refusal& refusal) {
+      answer(false, refusal.what());
+    }
+    return TRUE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer self_pointer) {
+    auto* self = static_cast<DesktopHost*>(self_pointer);
+    // The last window closed: the application ends.
+    if (self->window_) {
+      self->window_ = nullptr;
+      self->view_ = nullptr;
+      self->app_->request_exit(0);
+    }
+  }
+
+  App* app_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_desktop_host() { return std::make_unique<DesktopHost>(); }
+
+}  // namespace quillbay::shell

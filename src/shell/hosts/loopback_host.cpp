@@ -1,0 +1,216 @@
+#include "shell/hosts/loopback_host.h"
+
+#include <glib-unix.h>
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <future>
+#include <iostream>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "shell/assets.h"
+#include "shell/main_queue.h"
+
+namespace quillbay::shell {
+namespace {
+
+constexpr const char* cookie_name = "quillbay_token";
+
+std::string random_token() {
+  unsigned char bytes[24];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random source");
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char byte : bytes) {
+    token += digits[byte >> 4];
+    token += digits[byte & 15];
+  }
+  return token;
+}
+
+bool same_secret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// One page's event stream.
+struct Subscriber {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::string> pending;
+  bool closed = false;
+};
+
+class LoopbackHost : public Host {
+ public:
+  ~LoopbackHost() override { destroy(); }
+
+  void create(App& app) override {
+    app_ = &app;
+    token_ = random_token();
+    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      return authorise(request, response) ? httplib::Server::HandlerResponse::Unhandled
+                                          : httplib::Server::HandlerResponse::Handled;
+    });
+    server_.Post("/ipc", [this](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(call(request.body), "application/json");
+    });
+    server_.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+      stream_events(response);
+    });
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      serve(request, response);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("the loopback host cannot listen");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (const int signal : {SIGTERM, SIGINT}) {
+      g_unix_signal_add(signal, [](gpointer self) -> gboolean {
+        static_cast<LoopbackHost*>(self)->app_->request_exit(0);
+        return G_SOURCE_REMOVE;
+      }, this);
+    }
+  }
+
+  void load_page(App&) override {
+    std::cout << "listening http://127.0.0.1:" << port_ << "/?token=" << token_ << std::endl;
+  }
+
+  void deliver_event(const std::string& event, const nlohmann::json& payload) override {
+    const std::string data =
+        nlohmann::json{{"event", event}, {"payload", payload}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::lock_guard lock(subscribers_mutex_);
+    for (auto& subscriber : subscribers_) {
+      std::lock_guard hold(subscriber->mutex);
+      subscriber->pending.push_back(data);
+      subscriber->ready.notify_all();
+    }
+  }
+
+  void destroy() override {
+    stopping_ = true;
+    {
+      std::lock_guard lock(subscribers_mutex_);
+      for (auto& subscriber : subscribers_) {
+        std::lock_guard hold(subscriber->mutex);
+        subscriber->closed = true;
+        subscriber->ready.notify_all();
+      }
+    }
+    if (thread_.joinable()) {
+      server_.stop();
+      thread_.join();
+    }
+  }
+
+ private:
+  // The first request carries the token in its query and gets it as a
+  // cookie; every later one must bring the cookie.
+  bool authorise(const httplib::Request& request, httplib::Response& response) {
+    if (request.has_param("token") && same_secret(request.get_param_value("token"), token_)) {
+      response.set_header("Set-Cookie", std::string(cookie_name) + "=" + token_ +
+                                            "; Path=/; HttpOnly; SameSite=Strict");
+      return true;
+    }
+    const std::string cookies = request.get_header_value("Cookie");
+    const std::string expected = std::string(cookie_name) + "=" + token_;
+    for (std::size_t start = 0; start < cookies.size();) {
+      std::size_t end = cookies.find(';', start);
+      if (end == std::string::npos) end = cookies.size();
+      std::string part = cookies.substr(start, end - start);
+      part.erase(0, part.find_first_not_of(' '));
+      if (same_secret(part, expected)) return true;
+      start = end + 1;
+    }
+    response.status = 403;
+    response.set_content("forbidden", "text/plain");
+    return false;
+  }
+
+  std::string call(const std::string& body) {
+    auto done = std::make_shared<std::promise<std::string>>();
+    auto answer = done->get_future();
+    Reply reply = [done](bool ok, nlohmann::json value) {
+      post_to_main([done, text = reply_text(ok, value)] { done->set_value(text); });
+    };
+    try {
+      Invocation invocation = parse_invocation(body, reply);
+      post_to_main([this, invocation = std::move(invocation)]() mutable {
+        app_->handle(std::move(invocation));
+      });
+    } catch (const Refusal& refusal) {
+      reply(false, refusal.what());
+    }
+    while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      if (stopping_) return reply_text(false, "the application is ending");
+    }
+    return answer.get();
+  }
+
+  void stream_events(httplib::Response& response) {
+    auto subscriber = std::make_shared<Subscriber>();
+    {
+      std::lock_guard lock(subscribers_mutex_);
+      subscribers_.push_back(subscriber);
+    }
+    response.set_header("Cache-Control", "no-store");
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [subscriber](size_t, httplib::DataSink& sink) {
+          std::unique_lock lock(subscriber->mutex);
+          subscriber->ready.wait_for(lock, std::chrono::seconds(15), [&] {
+            return subscriber->closed || !subscriber->pending.empty();
+          });
+          if (subscriber->closed) return false;
+          if (subscriber->pending.empty()) {
+            const std::string keep_alive = ": keep-alive\n\n";
+            return sink.write(keep_alive.data(), keep_alive.size());
+          }
+          while (!subscriber->pending.empty()) {
+            const std::string message = "data: " + subscriber->pending.front() + "\n\n";
+            subscriber->pending.pop_front();
+            if (!sink.write(message.data(), message.size())) return false;
+          }
+          return true;
+        },
+        [this, subscriber](bool) {
+          std::lock_guard lock(subscribers_mutex_);
+          subscribers_.remove(subscriber);
+        });
+  }
+
+  void serve(const httplib::Request& request, httplib::Response& response) {
+    const auto file = serve_asset(request.path);
+    if (!file) {
+      response.status = 404;
+      return;
+    }
+    if (file->is_html) {
+      response.set_header("Content-Security-Policy", app_->config().content_security_policy);
+    }
+    response.set_content(file->body, file->mime_type.c_str());
+  }
+
+  App* app_ = nullptr;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::string token_;
+  std::mutex subscribers_mutex_;
+  std::list<std::shared_ptr<Subscriber>> subscribers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_loopback_host() { return std::make_unique<LoopbackHost>(); }
+
+}  // namespace quillbay::shell

@@ -1,0 +1,61 @@
+#include "shell/args.h"
+#include "shell/ipc.h"
+
+#include "domain/json_codec.h"
+
+namespace quillbay::shell {
+
+Invocation parse_invocation(const std::string& text, Reply reply) {
+  nlohmann::json envelope;
+  try {
+    envelope = domain::parse_json_strict(text);
+  } catch (const std::exception& error) {
+    throw Refusal(std::string("the call could not be read: ") + error.what());
+  }
+  if (!envelope.is_object() || !envelope.contains("cmd") || !envelope["cmd"].is_string()) {
+    throw Refusal("the call names no command");
+  }
+  Invocation invocation{envelope["cmd"].get<std::string>(), nlohmann::json::object(), std::move(reply)};
+  if (envelope.contains("args") && !envelope["args"].is_null()) {
+    if (!envelope["args"].is_object()) {
+      throw Refusal("the arguments of command " + invocation.cmd + " are not an object");
+    }
+    invocation.args = envelope["args"];
+  }
+  return invocation;
+}
+
+std::string reply_text(bool ok, const nlohmann::json& value) {
+  return nlohmann::json{{ok ? "ok" : "err", value}}.dump(-1, ' ', false,
+                                                         nlohmann::json::error_handler_t::replace);
+}
+
+const nlohmann::json* Args::find(std::string_view key) const {
+  if (!object_.is_object()) return nullptr;
+  const auto it = object_.find(key);
+  return it == object_.end() ? nullptr : &*it;
+}
+
+Refusal Args::refusal(std::string_view key, std::string_view error) const {
+  return Refusal("invalid args `" + std::string(key) + "` for command `" + command_ +
+                 "`: " + std::string(error));
+}
+
+std::string Args::as_text(const nlohmann::json& value) {
+  if (!value.is_string()) {
+    throw std::runtime_error("invalid type: " + std::string(value.type_name()) + ", expected a string");
+  }
+  return value.get<std::string>();
+}
+
+std::uint32_t Args::as_u32(const nlohmann::json& value) {
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= UINT32_MAX) {
+    return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+  }
+  if (value.is_number_integer()) {
+    throw std::runtime_error("invalid value: integer `" + value.dump() + "`, expected u32");
+  }
+  throw std::runtime_error("invalid type: " + std::string(value.type_name()) + ", expected u32");
+}
+
+}  // namespace quillbay::shell

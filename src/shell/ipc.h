@@ -1,0 +1,40 @@
+#pragma once
+// The envelope between the page and the core: a call by name with one JSON
+// object of arguments; the answer is a value, or a rejection that is either
+// an object {code} (an application error) or a plain text (a refusal by the
+// shell). The page relies on that difference.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace quillbay::shell {
+
+// Delivers the outcome of one call; may be called on any thread, once.
+using Reply = std::function<void(bool ok, nlohmann::json value)>;
+
+struct Invocation {
+  std::string cmd;
+  nlohmann::json args = nlohmann::json::object();
+  Reply reply;
+};
+
+// A refusal by the shell: reaches the page as a plain text.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown by a handler whose call never settles (the application restarts).
+struct NoReply {};
+
+// Parses the envelope text {"cmd": ..., "args": {...}}; a malformed envelope
+// is a Refusal.
+Invocation parse_invocation(const std::string& text, Reply reply);
+
+// The reply text the hosts carry: {"ok": value} or {"err": value}.
+std::string reply_text(bool ok, const nlohmann::json& value);
+
+}  // namespace quillbay::shell

@@ -1,0 +1,39 @@
+#pragma once
+// The SQL facility: opens and migrates the preloaded connection at start and
+// offers the page `select` and `execute` on it, with positional binding.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "sqlite/database.h"
+#include "sqlite/schema.h"
+
+namespace quillbay::shell {
+
+class SqlPlugin : public Plugin {
+ public:
+  // `connection` is the name the page and the core use, such as
+  // "sqlite:default.db"; the file lies in the configuration folder.
+  SqlPlugin(std::string connection, std::vector<sqlite::Migration> migrations)
+      : connection_(std::move(connection)), migrations_(std::move(migrations)) {}
+
+  std::string name() const override { return "sql"; }
+  void setup(App& app) override;
+  std::optional<nlohmann::json> call(App& app, const std::string& command, const Args& args) override;
+  void shutdown(App& app) override;
+
+  // The open database under its connection name; null for another name.
+  std::shared_ptr<sqlite::Database> database(std::string_view connection) const;
+
+ private:
+  std::string connection_;
+  std::vector<sqlite::Migration> migrations_;
+  std::shared_ptr<sqlite::Database> database_;
+};
+
+// Converts between the page's JSON values and stored values.
+sqlite::Value to_sql_value(const nlohmann::json& value);
+nlohmann::json to_json_value(const sqlite::Value& value);
+
+}  // namespace quillbay::shell

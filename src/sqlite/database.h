@@ -1,0 +1,122 @@
+#pragma once
+// A thin RAII layer over SQLite: one connection, every use serialised by one
+// mutex, parameters always bound (never spliced into the SQL text).
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quillbay::sqlite {
+
+using Blob = std::vector<std::uint8_t>;
+// A value as stored: NULL, INTEGER, REAL, TEXT or BLOB.
+using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string, Blob>;
+
+// The SQL type name of a stored value: NULL, INTEGER, REAL, TEXT, BLOB.
+std::string_view type_name(const Value& value);
+
+class Error : public std::runtime_error {
+ public:
+  Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+// One result row; columns by index or by name.
+class Row {
+ public:
+  Row(std::shared_ptr<const std::vector<std::string>> columns, std::vector<Value> values)
+      : columns_(std::move(columns)), values_(std::move(values)) {}
+  const std::vector<std::string>& columns() const { return *columns_; }
+  const std::vector<Value>& values() const { return values_; }
+  const Value& at(std::size_t index) const { return values_.at(index); }
+  // Throws Error when the row has no such column.
+  const Value& at(std::string_view column) const;
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> columns_;
+  std::vector<Value> values_;
+};
+
+struct ExecResult {
+  std::int64_t rows_affected = 0;
+  std::int64_t last_insert_id = 0;
+};
+
+// One open connection. Not thread-safe on its own: Database serialises it.
+class Connection {
+ public:
+  explicit Connection(const std::filesystem::path& file);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  std::vector<Row> select(std::string_view sql, const std::vector<Value>& params = {});
+  ExecResult execute(std::string_view sql, const std::vector<Value>& params = {});
+  // Runs a text of several statements without parameters.
+  void execute_script(std::string_view sql);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Runs `body` inside one transaction: committed when it returns, rolled back
+// when it throws.
+template <class F>
+auto transaction(Connection& connection, F&& body) -> decltype(body()) {
+  connection.execute_script("BEGIN IMMEDIATE");
+  try {
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      connection.execute_script("COMMIT");
+    } else {
+      auto result = body();
+      connection.execute_script("COMMIT");
+      return result;
+    }
+  } catch (...) {
+    try {
+      connection.execute_script("ROLLBACK");
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+// The application's one shared database: the core and the page reach the
+// same connection, one statement at a time.
+class Database {
+ public:
+  explicit Database(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+  std::vector<Row> select(std::string_view sql, const std::vector<Value>& params = {}) {
+    std::lock_guard lock(mutex_);
+    return connection_->select(sql, params);
+  }
+  ExecResult execute(std::string_view sql, const std::vector<Value>& params = {}) {
+    std::lock_guard lock(mutex_);
+    return connection_->execute(sql, params);
+  }
+  // Exclusive use of the connection for several statements.
+  template <class F>
+  auto with(F&& body) -> decltype(body(std::declval<Connection&>())) {
+    std::lock_guard lock(mutex_);
+    return body(*connection_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace quillbay::sqlite
