@@ -1,0 +1,263 @@
+#include "domain/json_codec.h"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace quillbay::domain {
+namespace {
+
+using nlohmann::json;
+
+// What a value is, for "invalid type" messages. A string's content is left
+// out: it comes from outside and the message may be logged.
+std::string describe(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::string: return "string";
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+[[noreturn]] void invalid_type(const json& value, std::string_view expected) {
+  throw DecodeError("invalid type: " + describe(value) + ", expected " + std::string(expected));
+}
+
+std::string read_text(const json& value) {
+  if (!value.is_string()) invalid_type(value, "a string");
+  return value.get<std::string>();
+}
+
+double read_amount(const json& value) {
+  if (!value.is_number()) invalid_type(value, "a number");
+  return value.get<double>();
+}
+
+Date read_date(const json& value) {
+  if (!value.is_string()) invalid_type(value, "a date text");
+  return parse_date(value.get_ref<const std::string&>());
+}
+
+std::uint8_t read_u8(const json& value) {
+  if (!value.is_number_integer()) invalid_type(value, "u8");
+  const bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() <= 255
+                                                   : value.get<std::int64_t>() >= 0 &&
+                                                         value.get<std::int64_t>() <= 255;
+  if (!in_range) throw DecodeError("invalid value: integer `" + value.dump() + "`, expected u8");
+  return static_cast<std::uint8_t>(value.get<std::uint64_t>());
+}
+
+template <class E>
+std::string accepted_values() {
+  std::string text;
+  for (E value : EnumTraits<E>::values) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(to_number(value));
+  }
+  return text;
+}
+
+// The fields of a record, looked up by key in the object form or by position
+// in the array form; decides what a missing field is in each form.
+class Fields {
+ public:
+  Fields(const json& value, std::string_view record, std::size_t count)
+      : value_(value), record_(record), count_(count) {
+    if (!value.is_object() && !value.is_array()) invalid_type(value, "struct " + record_);
+  }
+
+  // A required field: the reader's value, or nothing when missing (reported
+  // by `require` once every present field has been read).
+  template <class Read>
+  auto read(std::size_t index, const char* key, Read read_value)
+      -> std::optional<decltype(read_value(std::declval<const json&>()))> {
+    const json* field = find(index, key);
+    if (!field) return std::nullopt;
+    return read_value(*field);
+  }
+
+  // An optional field: absent when missing from the object or null.
+  template <class Read>
+  auto read_optional(std::size_t index, const char* key, Read read_value)
+      -> std::optional<decltype(read_value(std::declval<const json&>()))> {
+    const json* field = find(index, key);
+    if (!field && value_.is_array()) missing(key);
+    if (!field || field->is_null()) return std::nullopt;
+    return read_value(*field);
+  }
+
+  template <class T>
+  T require(std::optional<T> field, const char* key) const {
+    if (!field) missing(key);
+    return std::move(*field);
+  }
+
+  void refuse_extra_elements() const {
+    if (value_.is_array() && value_.size() > count_) {
+      throw DecodeError("invalid length " + std::to_string(value_.size()) +
+                        ", expected fewer elements in array");
+    }
+  }
+
+ private:
+  const json* find(std::size_t index, const char* key) const {
+    if (value_.is_array()) return index < value_.size() ? &value_[index] : nullptr;
+    const auto it = value_.find(key);
+    return it == value_.end() ? nullptr : &*it;
+  }
+
+  [[noreturn]] void missing(const char* key) const {
+    if (value_.is_object()) throw DecodeError("missing field `" + std::string(key) + "`");
+    throw DecodeError("invalid length " + std::to_string(value_.size()) + ", expected struct " +
+                      record_ + " with " + std::to_string(count_) + " elements");
+  }
+
+  const json& value_;
+  std::string record_;
+  std::size_t count_;
+};
+
+template <class T>
+nlohmann::ordered_json optional_json(const std::optional<T>& field) {
+  return field ? nlohmann::ordered_json(*field) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::json parse_json_strict(std::string_view text) {
+  // One set of keys per object being read, innermost last.
+  std::vector<std::unordered_set<std::string>> open_objects;
+  const json::parser_callback_t refuse_duplicates = [&](int, json::parse_event_t event,
+                                                        json& parsed) {
+    if (event == json::parse_event_t::object_start) {
+      open_objects.emplace_back();
+    } else if (event == json::parse_event_t::object_end) {
+      open_objects.pop_back();
+    } else if (event == json::parse_event_t::key) {
+      const auto& key = parsed.get_ref<const std::string&>();
+      if (!open_objects.back().insert(key).second) {
+        throw DecodeError("duplicate field `" + key + "`");
+      }
+    }
+    return true;
+  };
+  try {
+    return json::parse(text.begin(), text.end(), refuse_duplicates);
+  } catch (const json::parse_error& error) {
+    // Keep the position and the reason; drop the quote of the input.
+    std::string message = error.what();
+    message = message.substr(0, message.find("; last read:"));
+    const auto end_of_id = message.find("] ");
+    throw DecodeError(end_of_id == std::string::npos ? message : message.substr(end_of_id + 2));
+  }
+}
+
+template <class E>
+E enum_from_json(const json& value) {
+  const std::uint8_t number = read_u8(value);
+  if (const auto known = enum_from_number<E>(number)) return *known;
+  throw DecodeError("invalid value: " + std::to_string(number) +
+                    ", expected one of: " + accepted_values<E>());
+}
+
+template Language enum_from_json<Language>(const json&);
+template DocumentKind enum_from_json<DocumentKind>(const json&);
+template SwidocMode enum_from_json<SwidocMode>(const json&);
+template ProcessState enum_from_json<ProcessState>(const json&);
+template Severity enum_from_json<Severity>(const json&);
+
+Document document_from_json(const json& value) {
+  Fields fields(value, "Document", 9);
+  auto uuid = fields.read(0, "uuid", read_text);
+  auto kind = fields.read(1, "kind", enum_from_json<DocumentKind>);
+  auto date = fields.read(2, "date", read_date);
+  auto file_name = fields.read(3, "fileName", read_text);
+  auto remote_id = fields.read(4, "remoteId", read_text);
+  auto number = fields.read(5, "number", read_text);
+  auto receiver = fields.read_optional(6, "receiver", read_text);
+  auto amount = fields.read_optional(7, "amount", read_amount);
+  auto currency = fields.read_optional(8, "currency", read_text);
+  Document document{
+      .uuid = fields.require(std::move(uuid), "uuid"),
+      .kind = fields.require(kind, "kind"),
+      .date = fields.require(date, "date"),
+      .file_name = fields.require(std::move(file_name), "fileName"),
+      .remote_id = fields.require(std::move(remote_id), "remoteId"),
+      .number = fields.require(std::move(number), "number"),
+      .receiver = std::move(receiver),
+      .amount = amount,
+      .currency = std::move(currency),
+  };
+  fields.refuse_extra_elements();
+  return document;
+}
+
+DownloadConfig download_config_from_json(const json& value) {
+  Fields fields(value, "DownloadConfig", 7);
+  auto language = fields.read(0, "language", enum_from_json<Language>);
+  auto tenant_id = fields.read(1, "tenantId", read_text);
+  auto tenant_name = fields.read(2, "tenantName", read_text);
+  auto range_from = fields.read(3, "rangeFrom", read_date);
+  auto range_to = fields.read(4, "rangeTo", read_date);
+  auto destination = fields.read(5, "destination", read_text);
+  auto swidoc = fields.read(6, "swidoc", enum_from_json<SwidocMode>);
+  DownloadConfig config{
+      .language = fields.require(language, "language"),
+      .tenant_id = fields.require(std::move(tenant_id), "tenantId"),
+      .tenant_name = fields.require(std::move(tenant_name), "tenantName"),
+      .range_from = fields.require(range_from, "rangeFrom"),
+      .range_to = fields.require(range_to, "rangeTo"),
+      .destination = fields.require(std::move(destination), "destination"),
+      .swidoc = fields.require(swidoc, "swidoc"),
+  };
+  fields.refuse_extra_elements();
+  return config;
+}
+
+void from_json(const json& value, Document& document) { document = document_from_json(value); }
+
+void from_json(const json& value, DownloadConfig& config) {
+  config = download_config_from_json(value);
+}
+
+void to_json(nlohmann::ordered_json& out, const Document& document) {
+  out = nlohmann::ordered_json{
+      {"uuid", document.uuid},
+      {"kind", to_number(document.kind)},
+      {"date", format_date(document.date)},
+      {"fileName", document.file_name},
+      {"remoteId", document.remote_id},
+      {"number", document.number},
+      {"receiver", optional_json(document.receiver)},
+      {"amount", optional_json(document.amount)},
+      {"currency", optional_json(document.currency)},
+  };
+}
+
+void to_json(nlohmann::ordered_json& out, const DownloadConfig& config) {
+  out = nlohmann::ordered_json{
+      {"language", to_number(config.language)},
+      {"tenantId", config.tenant_id},
+      {"tenantName", config.tenant_name},
+      {"rangeFrom", format_date(config.range_from)},
+      {"rangeTo", format_date(config.range_to)},
+      {"destination", config.destination},
+      {"swidoc", to_number(config.swidoc)},
+  };
+}
+
+void to_json(nlohmann::ordered_json& out, const DownloadCounts& counts) {
+  out = nlohmann::ordered_json{
+      {"total", counts.total},   {"pending", counts.pending},   {"running", counts.running},
+      {"failed", counts.failed}, {"done", counts.done},         {"warnings", counts.warnings},
+      {"errors", counts.errors},
+  };
+}
+
+}  // namespace quillbay::domain

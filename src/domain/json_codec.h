@@ -1,0 +1,40 @@
+#pragma once
+// JSON forms of the shared types. Reading is strict and its messages are what
+// a refused command reports; writing puts enumerations as numbers and dates
+// as "%Y-%m-%d" text.
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "domain/types.h"
+
+namespace quillbay::domain {
+
+// Parses JSON text and refuses a key given twice in any object, at any depth,
+// with "duplicate field `key`" (the plain parser keeps the last one silently).
+// Syntax errors are refused too. Throws DecodeError.
+nlohmann::json parse_json_strict(std::string_view text);
+
+// An enumeration from a non-negative JSON integer of at most 255 that is one
+// of the accepted values; otherwise DecodeError, for example
+// "invalid value: 7, expected one of: 0, 5, 10, 20, 255".
+template <class E>
+E enum_from_json(const nlohmann::json& value);
+
+// A record from a JSON object (keys matched exactly, unknown keys ignored,
+// missing or null optional fields absent) or from an array of the field
+// values in declaration order. Throws DecodeError.
+Document document_from_json(const nlohmann::json& value);
+DownloadConfig download_config_from_json(const nlohmann::json& value);
+
+// For value.get<Document>() and value.get<DownloadConfig>().
+void from_json(const nlohmann::json& value, Document& document);
+void from_json(const nlohmann::json& value, DownloadConfig& config);
+
+// Object form, camelCase keys in declaration order; absent fields are null.
+void to_json(nlohmann::ordered_json& out, const Document& document);
+void to_json(nlohmann::ordered_json& out, const DownloadConfig& config);
+// {total, pending, running, failed, done, warnings, errors}, in that order.
+void to_json(nlohmann::ordered_json& out, const DownloadCounts& counts);
+
+}  // namespace quillbay::domain
