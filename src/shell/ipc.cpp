@@ -49,9 +49,10 @@ std::string Args::as_text(const nlohmann::json& value) {
 }
 
 std::uint32_t Args::as_u32(const nlohmann::json& value) {
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= UINT32_MAX) {
-    return static_cast<std::uint32_t>(value.get<std::uint64_t>());
-  }
+  const bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= UINT32_MAX
+                                              : value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                                                    value.get<std::int64_t>() <= UINT32_MAX;
+  if (fits) return static_cast<std::uint32_t>(value.get<std::uint64_t>());
   if (value.is_number_integer()) {
     throw std::runtime_error("invalid value: integer `" + value.dump() + "`, expected u32");
   }

@@ -51,6 +51,7 @@ class DesktopHost : public Host {
     g_object_unref(context);
     g_object_unref(content);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&DesktopHost::on_decide_policy), nullptr);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&DesktopHost::on_load_changed), nullptr);
 
     const WindowConfig& config = app.config().window;
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -134,6 +135,10 @@ class DesktopHost : public Host {
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) log::info("quillbay::shell", "page loaded");
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,

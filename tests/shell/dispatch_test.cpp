@@ -1,0 +1,162 @@
+// Calls as the page makes them, through the real shell: the command table,
+// argument decoding, the two kinds of rejection, permissions and concurrency.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "domain/app_error.h"
+#include "lib/commands.h"
+#include "shell/plugins/log_plugin.h"
+#include "shell/plugins/sql_plugin.h"
+#include "sqlite/schema.h"
+#include "support/shell_harness.h"
+
+namespace quillbay {
+namespace {
+
+using testing::ShellHarness;
+
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    opened.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    opened.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+  }
+};
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  DispatchTest() {
+    table_.add("echo", [](shell::App&, const shell::Args& args) {
+      return nlohmann::json{{"text", args.text("text")}, {"id", args.u32("downloadId")}};
+    });
+    table_.add("fail", [](shell::App&, const shell::Args&) -> nlohmann::json {
+      throw new_app_error("download/sqlite-failed", "x");
+    });
+    table_.add("slow", [this](shell::App&, const shell::Args&) -> nlohmann::json {
+      gate_.wait();
+      return "slow done";
+    });
+    table_.add("fast", [](shell::App&, const shell::Args&) -> nlohmann::json { return true; });
+    table_.add("count", [this](shell::App&, const shell::Args&) -> nlohmann::json {
+      ++body_runs_;
+      return nullptr;
+    });
+  }
+
+  ShellHarness& harness() {
+    if (!harness_) {
+      harness_ = std::make_unique<ShellHarness>(testing::test_config(), [this](shell::Builder& builder) {
+        builder.plugin(std::make_unique<shell::SqlPlugin>("sqlite:default.db", sqlite::app_migrations()))
+            .plugin(std::make_unique<shell::LogPlugin>())
+            .invoke_handler([this](shell::App& app, shell::Invocation& invocation) {
+              return lib::dispatch_command(table_, app, invocation);
+            });
+      });
+    }
+    return *harness_;
+  }
+
+  ~DispatchTest() override {
+    gate_.release();
+    harness_.reset();
+  }
+
+  testing::IsolatedHome home_;
+  lib::CommandTable table_;
+  Gate gate_;
+  std::atomic<int> body_runs_{0};
+  std::unique_ptr<ShellHarness> harness_;
+};
+
+TEST_F(DispatchTest, AnswersWithTheHandlersValue) {
+  const auto result = harness().call("echo", {{"text", "hi"}, {"downloadId", 7}, {"extra", 1}});
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.value, (nlohmann::json{{"text", "hi"}, {"id", 7}}));
+}
+
+TEST_F(DispatchTest, UnknownNamesAreRefusedWithTextNamingTheCommand) {
+  for (const std::string name : {"ECHO", "echo ", "echo2", "", "plugin:nothing", "plugin:sql"}) {
+    const auto result = harness().call(name);
+    EXPECT_FALSE(result.ok) << name;
+    ASSERT_TRUE(result.value.is_string()) << name;
+    EXPECT_NE(result.value.get<std::string>().find("command " + name + " not found"), std::string::npos)
+        << result.value;
+  }
+}
+
+TEST_F(DispatchTest, UndecodableArgumentsAreRefusedBeforeTheBodyRuns) {
+  struct Case {
+    nlohmann::json args;
+    std::string key;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"downloadId", "7"}}, "downloadId", "invalid type: string, expected u32"},
+      {nlohmann::json::object(), "downloadId", "missing field `downloadId`"},
+      {{{"downloadId", -1}}, "downloadId", "invalid value"},
+      {{{"downloadId", 4294967296}}, "downloadId", "invalid value"},
+      {{{"downloadId", 1.5}}, "downloadId", "invalid type"},
+  };
+  table_.add("retry", [this](shell::App&, const shell::Args& args) -> nlohmann::json {
+    args.u32("downloadId");
+    ++body_runs_;
+    return nullptr;
+  });
+  for (const Case& c : cases) {
+    const auto result = harness().call("retry", c.args);
+    EXPECT_FALSE(result.ok);
+    ASSERT_TRUE(result.value.is_string()) << c.args;
+    const std::string text = result.value;
+    EXPECT_NE(text.find("`" + c.key + "`"), std::string::npos) << text;
+    EXPECT_NE(text.find("`retry`"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.error), std::string::npos) << text;
+  }
+  EXPECT_EQ(body_runs_, 0);
+}
+
+TEST_F(DispatchTest, AnApplicationErrorRejectsWithItsCodeOnly) {
+  const auto result = harness().call("fail");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.value, (nlohmann::json{{"code", "download/sqlite-failed"}}));
+}
+
+TEST_F(DispatchTest, ASlowCommandDoesNotDelayAnother) {
+  auto slow = harness().start_call("slow", nlohmann::json::object());
+  const auto fast = harness().call("fast");
+  EXPECT_TRUE(fast.ok);
+  EXPECT_FALSE(slow->result.has_value());  // still blocked: the fast one did not wait for it
+  gate_.release();
+  const auto done = slow->wait(std::chrono::seconds(20));
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(done->value, "slow done");
+}
+
+TEST_F(DispatchTest, PluginCommandsOutsideThePermissionsAreRefused) {
+  for (const std::string cmd : {"plugin:sql|load", "plugin:sql|close", "plugin:fs|write_file",
+                                "plugin:shell|execute", "plugin:opener|open_anything"}) {
+    const auto result = harness().call(cmd, {{"db", "sqlite:default.db"}});
+    EXPECT_FALSE(result.ok) << cmd;
+    ASSERT_TRUE(result.value.is_string()) << cmd;
+    EXPECT_NE(result.value.get<std::string>().find("not allowed"), std::string::npos) << result.value;
+  }
+}
+
+TEST_F(DispatchTest, PermittedCommandsAPluginDoesNotOfferAreRefused) {
+  const auto result = harness().call("plugin:sql|close", {});
+  EXPECT_FALSE(result.ok);
+  const auto offered = harness().call("plugin:window|title", {});
+  EXPECT_FALSE(offered.ok);
+  EXPECT_TRUE(offered.value.is_string());
+}
+
+}  // namespace
+}  // namespace quillbay

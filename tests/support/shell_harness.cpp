@@ -1,0 +1,122 @@
+#include "support/shell_harness.h"
+
+#include <cstdlib>
+#include <future>
+#include <random>
+#include <stdexcept>
+
+#include "lib/configuration.h"
+#include "lib/settings.h"
+
+namespace quillbay::testing {
+
+TempDir::TempDir() {
+  std::random_device random;
+  path_ = std::filesystem::temp_directory_path() / ("quillbay-test-" + std::to_string(random()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+IsolatedHome::IsolatedHome() {
+  const std::pair<const char*, std::string> overrides[] = {
+      {"HOME", dir_.path().string()},
+      {"XDG_CONFIG_HOME", (dir_.path() / "config").string()},
+      {"XDG_DATA_HOME", (dir_.path() / "data").string()},
+      {"XDG_RUNTIME_DIR", (dir_.path() / "run").string()},
+  };
+  for (const auto& [name, value] : overrides) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+}
+
+IsolatedHome::~IsolatedHome() {
+  for (const auto& [name, value] : saved_) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+}
+
+class ShellHarness::RecordingHost : public shell::Host {
+ public:
+  std::promise<shell::App*> created;
+  std::mutex mutex;
+  std::vector<std::pair<std::string, nlohmann::json>> events;
+
+  void create(shell::App& app) override { app_ = &app; }
+  void load_page(shell::App& app) override { created.set_value(&app); }
+  void deliver_event(const std::string& event, const nlohmann::json& payload) override {
+    std::lock_guard lock(mutex);
+    events.emplace_back(event, payload);
+  }
+
+ private:
+  shell::App* app_ = nullptr;
+};
+
+ShellHarness::ShellHarness(shell::AppConfig config, Configure configure) {
+  auto host = std::make_unique<RecordingHost>();
+  host_ = host.get();
+  auto created = host_->created.get_future();
+  auto built = std::make_shared<shell::Builder>();
+  configure(*built);
+  loop_ = std::thread([this, built, config = std::move(config), host = std::move(host)]() mutable {
+    static char program[] = "quillbay-tests";
+    static char* argv[] = {program, nullptr};
+    exit_code_ = built->run(std::move(config), std::move(host), argv);
+  });
+  if (created.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    throw std::runtime_error("the application did not start");
+  }
+  app_ = created.get();
+}
+
+ShellHarness::~ShellHarness() {
+  if (app_) app_->request_exit(0);
+  if (loop_.joinable()) loop_.join();
+}
+
+std::optional<CallResult> ShellHarness::Pending::wait(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex);
+  done.wait_for(lock, limit, [&] { return result.has_value(); });
+  return result;
+}
+
+std::shared_ptr<ShellHarness::Pending> ShellHarness::start_call(const std::string& cmd,
+                                                                nlohmann::json args) {
+  auto pending = std::make_shared<Pending>();
+  shell::Invocation invocation{cmd, std::move(args), [pending](bool ok, nlohmann::json value) {
+                                 std::lock_guard lock(pending->mutex);
+                                 pending->result = CallResult{ok, std::move(value)};
+                                 pending->done.notify_all();
+                               }};
+  app_->handle(std::move(invocation));
+  return pending;
+}
+
+CallResult ShellHarness::call(const std::string& cmd, nlohmann::json args,
+                              std::chrono::milliseconds limit) {
+  auto answer = start_call(cmd, std::move(args))->wait(limit);
+  if (!answer) throw std::runtime_error("no answer to " + cmd);
+  return *answer;
+}
+
+std::vector<std::pair<std::string, nlohmann::json>> ShellHarness::events() {
+  std::lock_guard lock(host_->mutex);
+  return host_->events;
+}
+
+shell::AppConfig test_config() {
+  lib::Settings settings;
+  settings.abaninja_web_base = "https://app.example";
+  settings.abaninja_api_base = "https://api.example";
+  settings.swidoc_web_base = "https://swidoc.example";
+  return lib::app_config(settings);
+}
+
+}  // namespace quillbay::testing

@@ -1,0 +1,90 @@
+#pragma once
+// Runs a real shell application in-process on a thread of its own, with a
+// host that records what reaches the page, so tests can call it as the page
+// would and read its replies and events.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/app.h"
+
+namespace quillbay::testing {
+
+// A temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Points HOME and the XDG folders at a temporary folder for as long as it
+// lives, so nothing of the user's is touched.
+class IsolatedHome {
+ public:
+  IsolatedHome();
+  ~IsolatedHome();
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+struct CallResult {
+  bool ok = false;
+  nlohmann::json value;
+};
+
+class ShellHarness {
+ public:
+  using Configure = std::function<void(shell::Builder&)>;
+
+  // Builds the application with `configure` and runs its loop on a thread.
+  explicit ShellHarness(shell::AppConfig config, Configure configure);
+  ~ShellHarness();
+
+  shell::App& app() { return *app_; }
+
+  // Calls as the page would; waits for the answer.
+  CallResult call(const std::string& cmd, nlohmann::json args = nlohmann::json::object(),
+                  std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Starts a call; the answer arrives in the returned slot.
+  struct Pending {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<CallResult> result;
+    std::optional<CallResult> wait(std::chrono::milliseconds limit);
+  };
+  std::shared_ptr<Pending> start_call(const std::string& cmd, nlohmann::json args);
+
+  // Events that reached the page, in order.
+  std::vector<std::pair<std::string, nlohmann::json>> events();
+
+  int exit_code() const { return exit_code_; }
+
+ private:
+  class RecordingHost;
+  std::thread loop_;
+  shell::App* app_ = nullptr;
+  RecordingHost* host_ = nullptr;
+  int exit_code_ = -1;
+};
+
+// A configuration fit for tests: every plugin command permitted as in the product.
+shell::AppConfig test_config();
+
+}  // namespace quillbay::testing
