@@ -1,0 +1,97 @@
+// Starts the loopback test host with a private home and configuration, so a
+// run never sees the developer's own database, keyring or settings.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+export interface TestHost {
+  /** The address the host printed, with its token. */
+  url: string;
+  stop(): Promise<void>;
+}
+
+const LISTENING = /^listening (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/;
+const START_TIMEOUT_MS = 30_000;
+const STOP_TIMEOUT_MS = 5_000;
+
+function exited(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) {
+    return Promise.resolve();
+  }
+  return new Promise((resolve) => child.once("exit", () => resolve()));
+}
+
+async function kill(child: ChildProcess): Promise<void> {
+  const gone = exited(child);
+  child.kill("SIGTERM");
+  const timer = setTimeout(() => child.kill("SIGKILL"), STOP_TIMEOUT_MS);
+  await gone;
+  clearTimeout(timer);
+}
+
+export async function startTestHost(): Promise<TestHost> {
+  const executable = process.env.QUILLBAY_TEST_HOST;
+  if (!executable) {
+    throw new Error(
+      "QUILLBAY_TEST_HOST is not set: point it at the quillbay-test-host executable of a build",
+    );
+  }
+
+  const root = await mkdtemp(join(tmpdir(), "quillbay-e2e-"));
+  const dirs = {
+    HOME: join(root, "home"),
+    XDG_CONFIG_HOME: join(root, "config"),
+    XDG_DATA_HOME: join(root, "data"),
+    XDG_RUNTIME_DIR: join(root, "runtime"),
+  };
+  for (const dir of Object.values(dirs)) {
+    // The runtime folder must be private to its owner; the others may as well be.
+    await mkdir(dir, { mode: 0o700 });
+  }
+
+  const child = spawn(executable, [], {
+    env: { ...process.env, ...dirs, QUILLBAY_ANALYTICS_ENDPOINT: "off" },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const stderr: string[] = [];
+  child.stderr!.setEncoding("utf8").on("data", (chunk: string) => {
+    stderr.push(chunk);
+    if (stderr.length > 50) stderr.shift();
+  });
+
+  const stop = async () => {
+    await kill(child);
+    await rm(root, { recursive: true, force: true });
+  };
+
+  try {
+    const url = await new Promise<string>((resolve, reject) => {
+      const fail = (why: string) =>
+        reject(new Error(`${why}: ${executable}\n${stderr.join("").trim()}`));
+      const timer = setTimeout(() => fail("the test host printed no listening line in time"), START_TIMEOUT_MS);
+      // The reader keeps draining stdout after the line, so the host never blocks on a full pipe.
+      createInterface({ input: child.stdout! }).on("line", (line) => {
+        const match = LISTENING.exec(line.trim());
+        if (match) {
+          clearTimeout(timer);
+          resolve(match[1]);
+        }
+      });
+      child.once("error", (error) => {
+        clearTimeout(timer);
+        fail(`the test host could not be started (${error.message})`);
+      });
+      // "close" rather than "exit": by then the host's last words on stderr are read.
+      child.once("close", (code, signal) => {
+        clearTimeout(timer);
+        fail(`the test host ended before it listened (exit ${code ?? signal})`);
+      });
+    });
+    return { url, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}

@@ -1,0 +1,91 @@
+// The page's only way to the core: commands, events and the SQL plugin.
+import { desktopTransport, loopbackTransport, type MessageHandler, type Transport } from "./transport";
+
+/** How a failed call rejects: an application error from the core, or the shell's refusal as text. */
+export type InvokeFailure = { code: string } | string;
+
+export type Unlisten = () => void;
+
+export interface QueryResult {
+  rowsAffected: number;
+  lastInsertId: number;
+}
+
+export interface QuillbayGlobal {
+  emit(event: string, payload: unknown): void;
+  invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { quillbay?: MessageHandler } };
+    __QUILLBAY__?: QuillbayGlobal;
+  }
+}
+
+let transport: Transport | undefined;
+
+function current(): Transport {
+  if (!transport) {
+    const handler = window.webkit?.messageHandlers?.quillbay;
+    transport = handler ? desktopTransport(handler) : loopbackTransport();
+  }
+  return transport;
+}
+
+export async function invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
+  const reply = await current().send(cmd, args ?? {});
+  if ("err" in reply) {
+    throw reply.err;
+  }
+  return reply.ok as T;
+}
+
+const handlers = new Map<string, Set<(payload: unknown) => void>>();
+
+function emit(event: string, payload: unknown): void {
+  const forEvent = handlers.get(event);
+  if (!forEvent) {
+    return;
+  }
+  // A copy, so that a handler may unlisten while the event is being delivered.
+  for (const handler of [...forEvent]) {
+    try {
+      handler(payload);
+    } catch (error) {
+      // One faulty handler must not keep the event from the others, nor throw into the core.
+      console.error(`bridge: a handler of ${event} failed`, error);
+    }
+  }
+}
+
+export async function listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+  let forEvent = handlers.get(event);
+  if (!forEvent) {
+    forEvent = new Set();
+    handlers.set(event, forEvent);
+  }
+  // Each call gets its own entry, so the same function may listen twice and unlisten once.
+  const entry = (payload: unknown) => handler(payload as T);
+  forEvent.add(entry);
+  await current().connect(emit);
+  return () => {
+    forEvent.delete(entry);
+    if (forEvent.size === 0 && handlers.get(event) === forEvent) {
+      handlers.delete(event);
+    }
+  };
+}
+
+const DATABASE = "sqlite:default.db";
+
+export function select<T>(query: string, values?: unknown[]): Promise<T[]> {
+  return invoke<T[]>("plugin:sql|select", { db: DATABASE, query, values: values ?? [] });
+}
+
+export function execute(query: string, values?: unknown[]): Promise<QueryResult> {
+  return invoke<QueryResult>("plugin:sql|execute", { db: DATABASE, query, values: values ?? [] });
+}
+
+// The core delivers desktop events here; tests reach the bridge the same way.
+window.__QUILLBAY__ = { emit, invoke };

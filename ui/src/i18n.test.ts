@@ -1,0 +1,74 @@
+import i18next, { type i18n } from "i18next";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { initI18n } from "./i18n";
+
+const files: Record<string, object> = {
+  "/locales/en/translation.json": {
+    splash: { "check-update": "Checking for updates" },
+    download: { done: { errors: "{{count}} errors" } },
+    only: { english: "Only in English" },
+  },
+  "/locales/de/translation.json": { splash: { "check-update": "Updates werden geprüft" } },
+  "/locales/fr/translation.json": { splash: { "check-update": "Recherche de mises à jour en cours…" } },
+  "/locales/it/translation.json": { splash: { "check-update": "Verifica aggiornamenti in corso…" } },
+};
+
+let requested: string[];
+
+function preferLanguages(languages: string[]) {
+  vi.spyOn(navigator, "languages", "get").mockReturnValue(languages);
+  vi.spyOn(navigator, "language", "get").mockReturnValue(languages[0] ?? "");
+}
+
+async function start(): Promise<i18n> {
+  const instance = i18next.createInstance();
+  await initI18n(instance);
+  return instance;
+}
+
+beforeEach(() => {
+  requested = [];
+  localStorage.clear();
+  vi.stubGlobal("fetch", async (url: string) => {
+    requested.push(url);
+    const body = files[url];
+    return body ? Response.json(body) : new Response("", { status: 404 });
+  });
+});
+
+afterEach(() => localStorage.clear());
+
+describe("the language in use", () => {
+  it.each([
+    { stored: "fr", preferred: ["de-CH"], language: "fr", files: ["fr", "en"] },
+    { stored: null, preferred: ["fr-CH", "de"], language: "fr-CH", files: ["fr", "en"] },
+    { stored: "es", preferred: ["pt-BR", "it-CH", "de"], language: "it-CH", files: ["it", "en"] },
+    { stored: null, preferred: ["es", "pt"], language: "en", files: ["en"] },
+  ])("is $language with $stored stored and $preferred preferred", async ({ stored, preferred, language, files }) => {
+    if (stored) localStorage.setItem("i18nextLng", stored);
+    preferLanguages(preferred);
+    const instance = await start();
+    expect(instance.language).toBe(language);
+    expect(requested.sort()).toEqual(files.map((lng) => `/locales/${lng}/translation.json`).sort());
+    expect(localStorage.getItem("i18nextLng")).toBe(language);
+  });
+
+  it("is stored whenever it is changed", async () => {
+    preferLanguages(["en-US"]);
+    const instance = await start();
+    await instance.changeLanguage("it");
+    expect(localStorage.getItem("i18nextLng")).toBe("it");
+  });
+});
+
+describe("texts", () => {
+  it("come from the language's file, then English, then the key itself, unescaped", async () => {
+    preferLanguages(["de-CH"]);
+    const { t } = await start();
+    expect(t("splash/check-update")).toBe("Updates werden geprüft");
+    expect(t("only/english")).toBe("Only in English");
+    expect(t("abaninja/errors/no-text")).toBe("abaninja/errors/no-text");
+    expect(t("download/done/errors", { count: 1 })).toBe("1 errors");
+    expect(t("download/done/errors", { count: "<b>" })).toBe("<b> errors");
+  });
+});
