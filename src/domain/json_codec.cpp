@@ -9,43 +9,23 @@ namespace {
 
 using nlohmann::json;
 
-// What a value is, for "invalid type" messages. A string's content is left
-// out: it comes from outside and the message may be logged.
-std::string describe(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string";
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-[[noreturn]] void invalid_type(const json& value, std::string_view expected) {
-  throw DecodeError("invalid type: " + describe(value) + ", expected " + std::string(expected));
-}
-
 std::string read_text(const json& value) {
-  if (!value.is_string()) invalid_type(value, "a string");
+  if (!value.is_string()) throw_invalid_type(value, "a string");
   return value.get<std::string>();
 }
 
 double read_amount(const json& value) {
-  if (!value.is_number()) invalid_type(value, "a number");
+  if (!value.is_number()) throw_invalid_type(value, "a number");
   return value.get<double>();
 }
 
 Date read_date(const json& value) {
-  if (!value.is_string()) invalid_type(value, "a date text");
+  if (!value.is_string()) throw_invalid_type(value, "a date text");
   return parse_date(value.get_ref<const std::string&>());
 }
 
 std::uint8_t read_u8(const json& value) {
-  if (!value.is_number_integer()) invalid_type(value, "u8");
+  if (!value.is_number_integer()) throw_invalid_type(value, "u8");
   const bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() <= 255
                                                    : value.get<std::int64_t>() >= 0 &&
                                                          value.get<std::int64_t>() <= 255;
@@ -69,7 +49,7 @@ class Fields {
  public:
   Fields(const json& value, std::string_view record, std::size_t count)
       : value_(value), record_(record), count_(count) {
-    if (!value.is_object() && !value.is_array()) invalid_type(value, "struct " + record_);
+    if (!value.is_object() && !value.is_array()) throw_invalid_type(value, "struct " + record_);
   }
 
   // A required field: the reader's value, or nothing when missing (reported
@@ -129,6 +109,25 @@ nlohmann::ordered_json optional_json(const std::optional<T>& field) {
 }
 
 }  // namespace
+
+std::string describe_json_value(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::string: return "string";
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+void throw_invalid_type(const json& value, std::string_view expected) {
+  throw DecodeError("invalid type: " + describe_json_value(value) + ", expected " +
+                    std::string(expected));
+}
 
 nlohmann::json parse_json_strict(std::string_view text) {
   // One set of keys per object being read, innermost last.

@@ -2,6 +2,7 @@
 // JSON forms of the shared types. Reading is strict and its messages are what
 // a refused command reports; writing puts enumerations as numbers and dates
 // as "%Y-%m-%d" text.
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,13 @@ namespace quillbay::domain {
 // with "duplicate field `key`" (the plain parser keeps the last one silently).
 // Syntax errors are refused too. Throws DecodeError.
 nlohmann::json parse_json_strict(std::string_view text);
+
+// What a value is, for "invalid type" messages: null, boolean `true`,
+// integer `5`, floating point `1.5`, string (its content left out: it comes
+// from outside and the message may be logged), sequence or map.
+std::string describe_json_value(const nlohmann::json& value);
+// Throws DecodeError "invalid type: <what the value is>, expected <expected>".
+[[noreturn]] void throw_invalid_type(const nlohmann::json& value, std::string_view expected);
 
 // An enumeration from a non-negative JSON integer of at most 255 that is one
 // of the accepted values; otherwise DecodeError, for example
