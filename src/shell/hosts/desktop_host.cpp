@@ -51,7 +51,8 @@ class DesktopHost : public Host {
     g_object_unref(context);
     g_object_unref(content);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&DesktopHost::on_decide_policy), nullptr);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(&DesktopHost::on_load_changed), nullptr);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&DesktopHost::on_load_changed), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(&DesktopHost::on_load_failed), this);
 
     const WindowConfig& config = app.config().window;
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -137,8 +138,17 @@ class DesktopHost : public Host {
     return TRUE;
   }
 
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_FINISHED) log::info("quillbay::shell", "page loaded");
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_pointer) {
+    auto* self = static_cast<DesktopHost*>(self_pointer);
+    if (event == WEBKIT_LOAD_STARTED) self->load_failed_ = false;
+    if (event == WEBKIT_LOAD_FINISHED && !self->load_failed_) log::info("quillbay::shell", "page loaded");
+  }
+
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                 gpointer self_pointer) {
+    static_cast<DesktopHost*>(self_pointer)->load_failed_ = true;
+    log::error("quillbay::shell", std::string("the page failed to load: ") + error->message);
+    return FALSE;
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
@@ -180,6 +190,7 @@ class DesktopHost : public Host {
   App* app_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool load_failed_ = false;
 };
 
 }  // namespace
