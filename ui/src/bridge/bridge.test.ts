@@ -164,6 +164,19 @@ describe.each([desktop, loopback])("over the $name transport", (harness) => {
     expect(seen).toEqual(["a1", "b1", "a2", "b2", "a3", "b3", "b4"]);
   });
 
+  it("counts each listen of the same function on its own", async () => {
+    const seen: unknown[] = [];
+    const record = (payload: unknown) => seen.push(payload);
+    const stopFirst = await bridge.listen("download_done", record);
+    const stopSecond = await bridge.listen("download_done", record);
+    harness.push("download_done", 1);
+    stopFirst();
+    harness.push("download_done", 2);
+    stopSecond();
+    harness.push("download_done", 3);
+    expect(seen).toEqual([1, 1, 2]);
+  });
+
   it("keeps delivering to the other handlers when one throws", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const seen: unknown[] = [];
