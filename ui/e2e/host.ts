@@ -24,6 +24,9 @@ function exited(child: ChildProcess): Promise<void> {
 }
 
 async function kill(child: ChildProcess): Promise<void> {
+  if (child.pid === undefined) {
+    return; // never started
+  }
   const gone = exited(child);
   child.kill("SIGTERM");
   const timer = setTimeout(() => child.kill("SIGKILL"), STOP_TIMEOUT_MS);
