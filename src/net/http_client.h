@@ -1,0 +1,95 @@
+#pragma once
+// The HTTP client of every web service (AbaNinja, Swidoc, analytics, updates),
+// over libcurl. http and https only, for requests and redirects; time-outs on
+// connecting and on a stalled transfer; redirects followed only when asked.
+// A client is a cheap handle: copies share its settings and its connections,
+// and it may be used from several threads at once.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/cookie_store.h"
+#include "net/form.h"
+#include "net/headers.h"
+#include "net/http_error.h"
+
+namespace quillbay::net {
+
+enum class Method { Get, Head, Post, Put, Patch, Delete };
+
+struct Body {
+  std::string content_type;  // sent as Content-Type unless the request sets one
+  std::string bytes;
+};
+
+Body form_body(const FormPairs& pairs);  // application/x-www-form-urlencoded
+Body json_body(std::string json_text);   // application/json
+Body raw_body(std::string content_type, std::string bytes);
+
+struct Request {
+  Method method = Method::Get;
+  std::string url;  // absolute http(s)
+  Headers headers;  // on top of the client's default headers, replacing those of the same name
+  std::optional<Body> body;
+};
+
+struct ResponseHead {
+  long status = 0;
+  std::string url;  // the final URL, after any redirect followed
+  Headers headers;  // of the final answer
+};
+
+struct Response : ResponseHead {
+  std::string body;
+};
+
+struct RedirectPolicy {
+  bool follow = false;  // off: a 3xx answer is handed back as it is
+  long max_redirects = 10;
+};
+
+struct HttpClientOptions {
+  Headers default_headers;            // sent with every request
+  std::optional<CookieStore> cookies;  // none: no cookies kept or sent
+  RedirectPolicy redirects;
+  std::chrono::milliseconds connect_timeout{30'000};
+  // A transfer that moves less than 1 byte/s for this long is aborted.
+  std::chrono::seconds stall_timeout{60};
+  std::optional<std::chrono::milliseconds> total_timeout;  // none: no limit on the whole request
+};
+
+// Streaming: the head comes first, once, before any chunk (or at the end for an
+// empty body). Either handler returns false to stop the transfer there; an
+// exception thrown by a handler stops it too and leaves `stream` unchanged.
+using HeadHandler = std::function<bool(const ResponseHead&)>;
+using ChunkHandler = std::function<bool(std::string_view chunk)>;
+
+struct StreamResult {
+  ResponseHead head;
+  bool completed = false;  // false: a handler stopped the transfer
+};
+
+class HttpClient {
+ public:
+  HttpClient();  // the defaults of HttpClientOptions
+  explicit HttpClient(HttpClientOptions options);
+
+  // The whole answer, whatever its status. Throws HttpError.
+  Response send(const Request& request) const;
+  // The answer's body handed over in chunks as it arrives. Throws HttpError,
+  // or what a handler threw.
+  StreamResult stream(const Request& request, const HeadHandler& on_head,
+                      const ChunkHandler& on_chunk) const;
+
+ private:
+  class Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+// Throws HttpError of kind Status unless the status lies in 200 to 299.
+void require_success(const ResponseHead& head);
+
+}  // namespace quillbay::net
