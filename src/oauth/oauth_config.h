@@ -1,0 +1,25 @@
+#pragma once
+// What the OAuth client needs to know of one identity provider and client.
+#include <string>
+
+namespace quillbay::oauth {
+
+// How token requests are encoded.
+enum class TokenContentType { FormUrlEncoded, Json };
+
+struct OAuthConfig {
+  std::string redirect_uri;  // the callback address registered for the client
+  std::string client_id;
+  std::string scope;  // space-separated
+  std::string login_failed_code;
+  std::string login_required_code;
+  std::string token_url;
+  TokenContentType token_content_type = TokenContentType::FormUrlEncoded;
+};
+
+// AbaNinja's web-app client at its identity provider. Each base is a scheme
+// and host without a trailing slash.
+OAuthConfig abaninja_oauth_config(const std::string& idp_base, const std::string& web_base,
+                                  const std::string& api_base);
+
+}  // namespace quillbay::oauth

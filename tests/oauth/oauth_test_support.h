@@ -1,0 +1,66 @@
+#pragma once
+// What the OAuth and sign-in tests share: a monotonic clock that moves only
+// when told, the log of one test in a folder of its own, and catching the
+// AppError of a call.
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "domain/app_error.h"
+#include "log/log.h"
+#include "oauth/oauth_client.h"
+#include "support/shell_harness.h"
+
+namespace quillbay::testing {
+
+class ManualClock {
+ public:
+  oauth::MonotonicClock clock() const {
+    return [start = start_, offset = offset_] {
+      return start + std::chrono::nanoseconds(offset->load());
+    };
+  }
+  void advance(std::chrono::nanoseconds by) { offset_->fetch_add(by.count()); }
+  void set(std::chrono::nanoseconds since_start) { offset_->store(since_start.count()); }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::shared_ptr<std::atomic<std::int64_t>> offset_ = std::make_shared<std::atomic<std::int64_t>>(0);
+};
+
+// Installs the log into a temporary folder for as long as it lives.
+class LogCapture {
+ public:
+  LogCapture() { log::init(dir_.path()); }
+  ~LogCapture() { log::shutdown(); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::string text() const {
+    std::ifstream file(dir_.path() / log::file_name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+
+ private:
+  TempDir dir_;
+};
+
+// The AppError that `body` throws; fails the test when it throws none.
+inline AppError app_error_of(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const AppError& error) {
+    return error;
+  }
+  throw std::logic_error("no AppError was thrown");
+}
+
+}  // namespace quillbay::testing
