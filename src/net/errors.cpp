@@ -18,7 +18,8 @@ std::string url_for_message(const std::string& url) {
 }  // namespace
 
 AppError network_app_error(std::string_view code, const HttpError& error) {
-  const std::string_view effective = error.kind() == HttpErrorKind::Request ? network_issues_code : code;
+  const std::string_view effective =
+      error.kind() == HttpErrorKind::Request ? network_issues_code : code;
   return new_app_error(effective, error.describe());
 }
 

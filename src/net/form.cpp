@@ -1,8 +1,8 @@
 #include "net/form.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "net/percent.h"
 

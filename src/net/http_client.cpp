@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,7 +92,8 @@ HeaderList header_lines(const Headers& defaults, const Request& request) {
     // "Name;" is libcurl's way to send a field with an empty value.
     append_line(list, header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
   }
-  const bool own_content_type = request.headers.contains("Content-Type") || defaults.contains("Content-Type");
+  const bool own_content_type =
+      request.headers.contains("Content-Type") || defaults.contains("Content-Type");
   if (request.body && !own_content_type) {
     append_line(list, "Content-Type: " + request.body->content_type);
   } else if (!request.body && carries_content(request) && !own_content_type) {
@@ -104,12 +108,18 @@ HeaderList header_lines(const Headers& defaults, const Request& request) {
 
 const char* method_name(Method method) {
   switch (method) {
-    case Method::Get: return "GET";
-    case Method::Head: return "HEAD";
-    case Method::Post: return "POST";
-    case Method::Put: return "PUT";
-    case Method::Patch: return "PATCH";
-    case Method::Delete: return "DELETE";
+    case Method::Get:
+      return "GET";
+    case Method::Head:
+      return "HEAD";
+    case Method::Post:
+      return "POST";
+    case Method::Put:
+      return "PUT";
+    case Method::Patch:
+      return "PATCH";
+    case Method::Delete:
+      return "DELETE";
   }
   return "GET";
 }
@@ -127,10 +137,9 @@ void set_method_and_body(CURL* handle, const Request& request) {
   } else {
     set_option(handle, CURLOPT_HTTPGET, 1L);
   }
-  if (request.method != Method::Post && request.method != Method::Get) {
+  // libcurl says POST for any body and GET otherwise; every other method is named.
+  if (request.method != Method::Post && (request.method != Method::Get || request.body)) {
     set_option(handle, CURLOPT_CUSTOMREQUEST, method_name(request.method));
-  } else if (request.method == Method::Get && request.body) {
-    set_option(handle, CURLOPT_CUSTOMREQUEST, "GET");
   }
 }
 
@@ -160,7 +169,8 @@ std::optional<long> status_of_status_line(std::string_view line) {
 // One request on one handle: what has arrived so far, and where the body goes.
 class Exchange {
  public:
-  Exchange(CURL* handle, const RedirectPolicy& redirects) : handle_(handle), redirects_(redirects) {}
+  Exchange(CURL* handle, const RedirectPolicy& redirects)
+      : handle_(handle), redirects_(redirects) {}
 
   void collect_body(std::string& body) { body_ = &body; }
   void stream_body(const HeadHandler& on_head, const ChunkHandler& on_chunk) {
@@ -241,7 +251,8 @@ class Exchange {
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    fields_.push_back({std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
+    fields_.push_back(
+        {std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
   }
 
   // After an interim answer, or a redirect that libcurl is about to follow, the
@@ -257,8 +268,9 @@ class Exchange {
   }
 
   bool has_location() const {
-    return std::any_of(fields_.begin(), fields_.end(),
-                       [](const Header& field) { return header_name_equals(field.name, "Location"); });
+    return std::any_of(fields_.begin(), fields_.end(), [](const Header& field) {
+      return header_name_equals(field.name, "Location");
+    });
   }
 
   bool take_body(std::string_view data) {
@@ -275,11 +287,15 @@ class Exchange {
     return (*on_head_)(head());
   }
 
+  // The URL was checked before sending, so a refused URL or scheme comes from a
+  // redirect being followed; without one, it is a reply that is no HTTP answer.
   HttpErrorKind kind_of(CURLcode code) const {
-    if (code == CURLE_TOO_MANY_REDIRECTS) return HttpErrorKind::Redirect;
     const bool refused_url = code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT;
-    if (refused_url && redirect_pending_) return HttpErrorKind::Redirect;
-    if (refused_url || code == CURLE_BAD_FUNCTION_ARGUMENT || code == CURLE_NOT_BUILT_IN) {
+    if (code == CURLE_TOO_MANY_REDIRECTS || (refused_url && redirect_pending_)) {
+      return HttpErrorKind::Redirect;
+    }
+    if (code == CURLE_BAD_FUNCTION_ARGUMENT || code == CURLE_NOT_BUILT_IN ||
+        code == CURLE_UNKNOWN_OPTION) {
       return HttpErrorKind::Builder;
     }
     return answer_began_ ? HttpErrorKind::Body : HttpErrorKind::Request;
@@ -287,7 +303,8 @@ class Exchange {
 
   HttpError transfer_error(CURLcode code) const {
     const HttpErrorKind kind = kind_of(code);
-    const std::optional<long> status = kind == HttpErrorKind::Request ? std::nullopt : block_status_;
+    const std::optional<long> status =
+        kind == HttpErrorKind::Request ? std::nullopt : block_status_;
     return HttpError({kind, status, static_cast<int>(code), std::nullopt});
   }
 
@@ -310,7 +327,9 @@ class Exchange {
 
 class HttpClient::Impl {
  public:
-  explicit Impl(HttpClientOptions options) : options_(std::move(options)) { ensure_curl_initialised(); }
+  explicit Impl(HttpClientOptions options) : options_(std::move(options)) {
+    ensure_curl_initialised();
+  }
   ~Impl() {
     for (CURL* handle : idle_) curl_easy_cleanup(handle);
   }
@@ -360,6 +379,9 @@ class HttpClient::Impl {
   }
 
   void release(CURL* handle) {
+    // libcurl 7.88 leaks the cookie file list in curl_easy_reset: drop it first
+    // (the shared cookies stay).
+    if (options_.cookies) curl_easy_setopt(handle, CURLOPT_COOKIEFILE, nullptr);
     curl_easy_reset(handle);
     std::lock_guard lock(mutex_);
     if (idle_.size() < max_idle_handles) {
@@ -376,7 +398,8 @@ class HttpClient::Impl {
     set_option(handle, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols);
     set_option(handle, CURLOPT_NOPROXY, never_proxied);
     set_option(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    set_option(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+    set_option(handle, CURLOPT_CONNECTTIMEOUT_MS,
+               static_cast<long>(options_.connect_timeout.count()));
     set_option(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     set_option(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stall_timeout.count()));
     if (options_.total_timeout) {
@@ -385,7 +408,8 @@ class HttpClient::Impl {
     set_option(handle, CURLOPT_FOLLOWLOCATION, options_.redirects.follow ? 1L : 0L);
     set_option(handle, CURLOPT_MAXREDIRS, options_.redirects.max_redirects);
     if (options_.cookies) {
-      set_option(handle, CURLOPT_SHARE, static_cast<CURLSH*>(detail::cookie_share(*options_.cookies)));
+      set_option(handle, CURLOPT_SHARE,
+                 static_cast<CURLSH*>(detail::cookie_share(*options_.cookies)));
       set_option(handle, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on, reads no file
     }
     set_option(handle, CURLOPT_HTTPHEADER, headers);

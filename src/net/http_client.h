@@ -52,7 +52,7 @@ struct RedirectPolicy {
 };
 
 struct HttpClientOptions {
-  Headers default_headers;            // sent with every request
+  Headers default_headers;             // sent with every request
   std::optional<CookieStore> cookies;  // none: no cookies kept or sent
   RedirectPolicy redirects;
   std::chrono::milliseconds connect_timeout{30'000};

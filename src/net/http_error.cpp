@@ -1,10 +1,9 @@
 #include "net/http_error.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace quillbay::net {
 namespace {
@@ -25,17 +24,24 @@ std::string describe_fields(const HttpError::Fields& fields) {
 
 std::string_view kind_name(HttpErrorKind kind) {
   switch (kind) {
-    case HttpErrorKind::Request: return "Request";
-    case HttpErrorKind::Builder: return "Builder";
-    case HttpErrorKind::Redirect: return "Redirect";
-    case HttpErrorKind::Status: return "Status";
-    case HttpErrorKind::Body: return "Body";
-    case HttpErrorKind::Decode: return "Decode";
+    case HttpErrorKind::Request:
+      return "Request";
+    case HttpErrorKind::Builder:
+      return "Builder";
+    case HttpErrorKind::Redirect:
+      return "Redirect";
+    case HttpErrorKind::Status:
+      return "Status";
+    case HttpErrorKind::Body:
+      return "Body";
+    case HttpErrorKind::Decode:
+      return "Decode";
   }
   return "Unknown";
 }
 
-HttpError::HttpError(Fields fields) : std::runtime_error(describe_fields(fields)), fields_(std::move(fields)) {}
+HttpError::HttpError(Fields fields)
+    : std::runtime_error(describe_fields(fields)), fields_(std::move(fields)) {}
 
 HttpError builder_error(std::string_view cause) {
   return HttpError({HttpErrorKind::Builder, std::nullopt, std::nullopt, std::string(cause)});

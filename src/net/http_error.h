@@ -25,8 +25,8 @@ class HttpError : public std::runtime_error {
  public:
   struct Fields {
     HttpErrorKind kind;
-    std::optional<long> status;       // of the answer, when one began
-    std::optional<int> curl_code;     // CURLcode
+    std::optional<long> status;        // of the answer, when one began
+    std::optional<int> curl_code;      // CURLcode
     std::optional<std::string> cause;  // our own wording, or a decoder's
   };
 

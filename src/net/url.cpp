@@ -1,11 +1,10 @@
 #include "net/url.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "net/percent.h"
 
@@ -18,8 +17,8 @@ struct UrlHandleDeleter {
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
 
 UrlError parser_error(CURLUcode code) {
-  return UrlError(
-      fmt::format("UrlError {{ code: {}, reason: {} }}", static_cast<int>(code), curl_url_strerror(code)));
+  return UrlError(fmt::format("UrlError {{ code: {}, reason: {} }}", static_cast<int>(code),
+                              curl_url_strerror(code)));
 }
 
 UrlError own_error(std::string_view reason) {
@@ -57,8 +56,8 @@ std::string to_lower_ascii(std::string text) {
 }
 
 std::string strip_to_path(CURLU* handle) {
-  for (const CURLUPart part :
-       {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
+  for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS,
+                               CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
     curl_url_set(handle, part, nullptr, 0);
   }
   return url_part(handle, CURLUPART_URL).value_or("");
@@ -80,7 +79,8 @@ Url Url::parse(std::string_view text) {
   }
   Url url;
   url.scheme_ = to_lower_ascii(url_part(handle.get(), CURLUPART_SCHEME).value_or(""));
-  if (url.scheme_ != "http" && url.scheme_ != "https") throw own_error("scheme is not http or https");
+  if (url.scheme_ != "http" && url.scheme_ != "https")
+    throw own_error("scheme is not http or https");
   url.host_ = url_part(handle.get(), CURLUPART_HOST).value_or("");
   if (url.host_.empty()) throw own_error("no host");
   url.port_ = std::stoi(url_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("0"));
@@ -115,7 +115,8 @@ std::string percent_encode_path_segment(std::string_view segment) {
 std::string build_url(std::string_view base, const std::vector<std::string_view>& segments,
                       const FormPairs& query) {
   const Url parsed_base = Url::parse(base);
-  if (parsed_base.query() || parsed_base.fragment()) throw own_error("base has a query or fragment");
+  if (parsed_base.query() || parsed_base.fragment())
+    throw own_error("base has a query or fragment");
   std::string url(base);
   while (!url.empty() && url.back() == '/') url.pop_back();
   for (const std::string_view segment : segments) {

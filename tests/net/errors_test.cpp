@@ -5,9 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "log/log.h"
 #include "net/test_server.h"
@@ -54,14 +53,16 @@ TEST_F(NetworkRuleTest, ARefusedConnectionIsANetworkIssueAndNeverLogsTheUrl) {
   const std::string url = "http://127.0.0.1:" + std::to_string(testing::refused_port()) +
                           "/realms/common/auth?code_challenge=secret-challenge";
   const AppError error = app_error_of([&] {
-    or_network_error("abaninja/login-failed",
-                     [&] { return HttpClient().send({Method::Get, url, {}, std::nullopt}); });
+    or_network_error("abaninja/login-failed", [&] {
+      return HttpClient().send({Method::Get, url, {}, std::nullopt});
+    });
   });
 
   EXPECT_EQ(error.code(), "shared/network-issues");
   const std::string logged = log_text();
-  EXPECT_NE(logged.find("[ERROR][quillbay::shared] network-issues: HttpError { kind: Request, curl: 7"),
-            std::string::npos)
+  EXPECT_NE(
+      logged.find("[ERROR][quillbay::shared] network-issues: HttpError { kind: Request, curl: 7"),
+      std::string::npos)
       << logged;
   EXPECT_EQ(logged.find("127.0.0.1"), std::string::npos);
   EXPECT_EQ(logged.find("realms"), std::string::npos);
@@ -78,9 +79,11 @@ TEST_F(NetworkRuleTest, ARejectedStatusKeepsTheCallersCodeAndNamesStatusAndPathO
   const HttpClient client;
   const AppError error = app_error_of([&] {
     or_network_error("download/fetch-failed", [&] {
-      const Response response = client.send(
-          {Method::Get, server.url("/documents/7.pdf?token=secret-token#secret-fragment"),
-           {{"Authorization", "Bearer secret-bearer"}}, std::nullopt});
+      const Response response =
+          client.send({Method::Get,
+                       server.url("/documents/7.pdf?token=secret-token#secret-fragment"),
+                       {{"Authorization", "Bearer secret-bearer"}},
+                       std::nullopt});
       if (response.status != 200) throw status_error("download/fetch-failed", response);
     });
   });
@@ -96,9 +99,12 @@ TEST_F(NetworkRuleTest, ARejectedStatusKeepsTheCallersCodeAndNamesStatusAndPathO
 
 TEST_F(NetworkRuleTest, OnlyTheRequestKindBecomesANetworkIssue) {
   const std::vector<std::pair<HttpErrorKind, std::string>> cases{
-      {HttpErrorKind::Request, "shared/network-issues"}, {HttpErrorKind::Builder, "swidoc/upload-failed"},
-      {HttpErrorKind::Redirect, "swidoc/upload-failed"}, {HttpErrorKind::Status, "swidoc/upload-failed"},
-      {HttpErrorKind::Body, "swidoc/upload-failed"},     {HttpErrorKind::Decode, "swidoc/upload-failed"},
+      {HttpErrorKind::Request, "shared/network-issues"},
+      {HttpErrorKind::Builder, "swidoc/upload-failed"},
+      {HttpErrorKind::Redirect, "swidoc/upload-failed"},
+      {HttpErrorKind::Status, "swidoc/upload-failed"},
+      {HttpErrorKind::Body, "swidoc/upload-failed"},
+      {HttpErrorKind::Decode, "swidoc/upload-failed"},
   };
   for (const auto& [kind, code] : cases) {
     const AppError error = app_error_of([kind = kind] {
@@ -108,8 +114,10 @@ TEST_F(NetworkRuleTest, OnlyTheRequestKindBecomesANetworkIssue) {
     });
     EXPECT_EQ(error.code(), code) << kind_name(kind);
   }
-  EXPECT_NE(log_text().find("upload-failed: HttpError { kind: Body, status: 502, curl: 28 (Timeout was reached) }"),
-            std::string::npos);
+  EXPECT_NE(
+      log_text().find(
+          "upload-failed: HttpError { kind: Body, status: 502, curl: 28 (Timeout was reached) }"),
+      std::string::npos);
 }
 
 TEST_F(NetworkRuleTest, AStalledBodyKeepsTheCallersCode) {
@@ -133,12 +141,14 @@ TEST_F(NetworkRuleTest, AStalledBodyKeepsTheCallersCode) {
 
 TEST_F(NetworkRuleTest, OtherFailuresKeepTheCallersCodeAndAppErrorsPassUnchanged) {
   EXPECT_EQ(app_error_of([] {
-              or_network_error("abaninja/get-tenants-failed", [] { return nlohmann::json::parse("<html>"); });
+              or_network_error("abaninja/get-tenants-failed",
+                               [] { return nlohmann::json::parse("<html>"); });
             }).code(),
             "abaninja/get-tenants-failed");
   EXPECT_EQ(app_error_of([] {
-              or_network_error("abaninja/login-failed",
-                               []() -> int { throw new_app_error("abaninja/login-required", "User is not signed in"); });
+              or_network_error("abaninja/login-failed", []() -> int {
+                throw new_app_error("abaninja/login-required", "User is not signed in");
+              });
             }).code(),
             "abaninja/login-required");
   EXPECT_EQ(app_error_of([] {

@@ -50,21 +50,21 @@ TEST_P(FormDecodeTest, ReadsThePairsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormDecodeTest,
-    ::testing::Values(
-        DecodeCase{"nothing", "", {}},
-        DecodeCase{"callback_fragment",
-                   "state=s-1&session_state=x&code=a%2Bb+c%3D",
-                   {{"state", "s-1"}, {"session_state", "x"}, {"code", "a+b c="}}},
-        DecodeCase{"missing_equals_and_empty_value", "a&b=", {{"a", ""}, {"b", ""}}},
-        DecodeCase{"empty_pieces_skipped", "&&a=1&", {{"a", "1"}}},
-        DecodeCase{"first_equals_splits", "a=1=2", {{"a", "1=2"}}},
-        DecodeCase{"repeated_keys_kept", "a=1&a=2", {{"a", "1"}, {"a", "2"}}},
-        DecodeCase{"hex_any_case", "%C3%a9=%c3%A9", {{"é", "é"}}},
-        DecodeCase{"encoded_separators", "k=%26%3D", {{"k", "&="}}}),
+    ::testing::Values(DecodeCase{"nothing", "", {}},
+                      DecodeCase{"callback_fragment",
+                                 "state=s-1&session_state=x&code=a%2Bb+c%3D",
+                                 {{"state", "s-1"}, {"session_state", "x"}, {"code", "a+b c="}}},
+                      DecodeCase{"missing_equals_and_empty_value", "a&b=", {{"a", ""}, {"b", ""}}},
+                      DecodeCase{"empty_pieces_skipped", "&&a=1&", {{"a", "1"}}},
+                      DecodeCase{"first_equals_splits", "a=1=2", {{"a", "1=2"}}},
+                      DecodeCase{"repeated_keys_kept", "a=1&a=2", {{"a", "1"}, {"a", "2"}}},
+                      DecodeCase{"hex_any_case", "%C3%a9=%c3%A9", {{"é", "é"}}},
+                      DecodeCase{"encoded_separators", "k=%26%3D", {{"k", "&="}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FormDecode, RefusesBrokenEscapesWithoutQuotingTheText) {
-  for (const std::string text : {"code=secret%", "code=secret%4", "code=secret%zz", "%g1secret=b"}) {
+  for (const std::string text :
+       {"code=secret%", "code=secret%4", "code=secret%zz", "%g1secret=b"}) {
     try {
       form_decode(text);
       ADD_FAILURE() << "accepted " << text;

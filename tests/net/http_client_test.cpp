@@ -86,12 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {Method::Post, "", {}, form_body({{"username", "a@b.ch"}, {"password", "p w&="}})},
                  {"POST", "application/x-www-form-urlencoded", true,
                   "username=a%40b.ch&password=p+w%26%3D"}},
-        SendCase{"post_without_body", {Method::Post, "", {}, std::nullopt}, {"POST", "", false, ""}},
-        SendCase{"patch_without_body", {Method::Patch, "", {}, std::nullopt}, {"PATCH", "", false, ""}},
+        SendCase{
+            "post_without_body", {Method::Post, "", {}, std::nullopt}, {"POST", "", false, ""}},
+        SendCase{
+            "patch_without_body", {Method::Patch, "", {}, std::nullopt}, {"PATCH", "", false, ""}},
         SendCase{"patch_json",
                  {Method::Patch, "", {}, json_body(R"({"action":"downloadPdf"})")},
                  {"PATCH", "application/json", true, R"({"action":"downloadPdf"})"}},
-        SendCase{"put_raw", {Method::Put, "", {}, raw_body("application/pdf", std::string("%PDF\0\x01", 6))},
+        SendCase{"put_raw",
+                 {Method::Put, "", {}, raw_body("application/pdf", std::string("%PDF\0\x01", 6))},
                  {"PUT", "application/pdf", true, std::string("%PDF\0\x01", 6)}},
         SendCase{"delete", {Method::Delete, "", {}, std::nullopt}, {"DELETE", "", false, ""}}),
     [](const auto& info) { return info.param.name; });
@@ -99,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HttpClient, SendsDefaultHeadersUnlessTheRequestReplacesThem) {
   TestServer server;
   httplib::Headers seen;
-  server.server.Get("/h", [&](const httplib::Request& request, httplib::Response&) { seen = request.headers; });
+  server.server.Get(
+      "/h", [&](const httplib::Request& request, httplib::Response&) { seen = request.headers; });
   HttpClientOptions options;
   options.default_headers = {{"Origin", "null"}, {"User-Agent", "Mozilla/5.0 test"}};
   const HttpClient client(options);
@@ -120,7 +124,8 @@ TEST(HttpClient, AnswersWithStatusFinalUrlAndAllHeaderValues) {
     response.set_header("X-Multi", "two");
     response.set_content("{\"error\":1}", "application/json");
   });
-  const Response response = HttpClient().send({Method::Get, server.url("/missing?page=2"), {}, std::nullopt});
+  const Response response =
+      HttpClient().send({Method::Get, server.url("/missing?page=2"), {}, std::nullopt});
 
   EXPECT_EQ(response.status, 500);  // a status is no failure of the client
   EXPECT_EQ(response.url, server.url("/missing?page=2"));
@@ -144,7 +149,10 @@ TEST(HttpClient, RefusesToBuildRequestsItMustNotSend) {
   const HttpClient client;
   const std::vector<Request> refused{
       {Method::Get, server.url("/x"), {{"Authorization", "Bearer tok\r\nX-Evil: 1"}}, std::nullopt},
-      {Method::Get, server.url("/x"), {{"Authorization", std::string("Bearer \0tok", 11)}}, std::nullopt},
+      {Method::Get,
+       server.url("/x"),
+       {{"Authorization", std::string("Bearer \0tok", 11)}},
+       std::nullopt},
       {Method::Get, server.url("/x"), {{"Bad Name", "v"}}, std::nullopt},
       {Method::Get, "ftp://127.0.0.1/x", {}, std::nullopt},
       {Method::Get, "/x", {}, std::nullopt},
@@ -244,9 +252,10 @@ TEST_F(CookieTest, StayWithinTheirSession) {
   set_cookie(first);
 
   EXPECT_EQ(cookies_sent_by(first), "sid=value-of-sid");
-  EXPECT_EQ(cookies_sent_by(client_of(session)), "sid=value-of-sid");  // another client, same session
-  EXPECT_EQ(cookies_sent_by(client_of(CookieStore())), "");           // another session
-  EXPECT_EQ(cookies_sent_by(HttpClient()), "");                       // no store at all
+  EXPECT_EQ(cookies_sent_by(client_of(session)),
+            "sid=value-of-sid");                             // another client, same session
+  EXPECT_EQ(cookies_sent_by(client_of(CookieStore())), "");  // another session
+  EXPECT_EQ(cookies_sent_by(HttpClient()), "");              // no store at all
 }
 
 TEST_F(CookieTest, OneSessionTakesCookiesFromSeveralThreads) {
@@ -288,7 +297,8 @@ TEST(HttpClientFailure, NoAnswerIsARequestFailure) {
   EXPECT_EQ(kind_of_failure(client, {Method::Get, server.url("/silent"), {}, std::nullopt}),
             HttpErrorKind::Request);
   const std::string refused = "http://127.0.0.1:" + std::to_string(testing::refused_port()) + "/";
-  EXPECT_EQ(kind_of_failure(client, {Method::Get, refused, {}, std::nullopt}), HttpErrorKind::Request);
+  EXPECT_EQ(kind_of_failure(client, {Method::Get, refused, {}, std::nullopt}),
+            HttpErrorKind::Request);
 }
 
 TEST(HttpClientFailure, AStallAfterTheHeadersIsABodyFailure) {
@@ -319,7 +329,8 @@ TEST(HttpClientFailure, AConnectionClosedMidBodyIsABodyFailure) {
                                     return false;  // httplib closes the connection
                                   });
   });
-  EXPECT_EQ(kind_of_failure(HttpClient(quick_options()), {Method::Get, server.url("/cut"), {}, std::nullopt}),
+  EXPECT_EQ(kind_of_failure(HttpClient(quick_options()),
+                            {Method::Get, server.url("/cut"), {}, std::nullopt}),
             HttpErrorKind::Body);
 }
 
@@ -340,7 +351,9 @@ class StreamTest : public ::testing::Test {
       response.set_content("not here", "text/plain");
     });
   }
-  Request get(std::string_view path) const { return {Method::Get, server.url(path), {}, std::nullopt}; }
+  Request get(std::string_view path) const {
+    return {Method::Get, server.url(path), {}, std::nullopt};
+  }
 
   std::string payload;
   TestServer server;

@@ -2,6 +2,7 @@
 // Fake web services for the HTTP layer's tests: a cpp-httplib server on
 // 127.0.0.1 with a free port, serving on its own thread until destroyed.
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-
-#include <httplib.h>
 
 namespace quillbay::net::testing {
 
