@@ -1,0 +1,54 @@
+#include "swidoc/sign_in.h"
+
+#include "domain/app_error.h"
+#include "swidoc/client/authorization.h"
+#include "swidoc/client/token_probe.h"
+
+namespace quillbay::swidoc {
+namespace {
+
+// The sign-in goes on without the store: the error is made (logged and
+// reported) and dropped.
+void store_token(const SwidocState& state, const std::string& token) {
+  try {
+    or_app_error("shared/keyring-failed", [&] { state.credentials().write(token); });
+  } catch (const AppError&) {
+  }
+}
+
+}  // namespace
+
+void sign_in(const SwidocState& state, const std::string& token) {
+  if (!client::is_sendable_token(token)) {
+    throw new_app_error("swidoc/token-invalid", "the token holds a control character");
+  }
+  const auto session = state.lock_session();
+  client::probe_token(state.http(), state.api_base(), token);
+  store_token(state, token);
+  state.set_token(token);
+}
+
+bool silent_sign_in(const SwidocState& state) {
+  const auto session = state.lock_session();
+  std::optional<std::string> token;
+  try {
+    token = state.credentials().read();
+  } catch (const std::exception&) {
+    return false;
+  }
+  // A stored token that could never be sent is no sign-in.
+  if (!token || !client::is_sendable_token(*token)) return false;
+  state.set_token(std::move(token));
+  return true;
+}
+
+void sign_out(const SwidocState& state) {
+  const auto session = state.lock_session();
+  try {
+    state.credentials().remove();
+  } catch (const std::exception&) {
+  }
+  state.set_token(std::nullopt);
+}
+
+}  // namespace quillbay::swidoc

@@ -1,0 +1,42 @@
+#include "swidoc/swidoc_state.h"
+
+#include <utility>
+
+#include "lib/configuration.h"
+#include "platform/credentials/secret_service_store.h"
+
+namespace quillbay::swidoc {
+
+SwidocState::SwidocState(std::string api_base,
+                         std::shared_ptr<platform::credentials::CredentialStore> credentials,
+                         net::HttpClientOptions http_options)
+    : api_base_(std::move(api_base)),
+      http_(std::move(http_options)),
+      shared_(std::make_shared<Shared>()) {
+  shared_->credentials = std::move(credentials);
+}
+
+std::optional<std::string> SwidocState::current_token() const {
+  std::lock_guard lock(shared_->token_mutex);
+  return shared_->token;
+}
+
+void SwidocState::set_token(std::optional<std::string> token) const {
+  std::lock_guard lock(shared_->token_mutex);
+  shared_->token = std::move(token);
+}
+
+std::unique_lock<std::mutex> SwidocState::lock_session() const {
+  return std::unique_lock(shared_->session_mutex);
+}
+
+platform::credentials::CredentialEntry swidoc_credential_entry() {
+  return {std::string(lib::identifier), "swidoc", std::string(lib::product_name) + " Swidoc API token"};
+}
+
+SwidocState new_swidoc_state(const lib::Settings& settings) {
+  return SwidocState(settings.swidoc_base,
+                     std::make_shared<platform::credentials::SecretServiceStore>(swidoc_credential_entry()));
+}
+
+}  // namespace quillbay::swidoc

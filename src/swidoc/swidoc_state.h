@@ -1,0 +1,56 @@
+#pragma once
+// The state object of the Swidoc client: its HTTP client, the
+// credential-store entry of the API token and the token in memory. Copies
+// (a download job takes one) share the entry and the token.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "lib/settings.h"
+#include "net/http_client.h"
+#include "platform/credentials/credential_store.h"
+
+namespace quillbay::swidoc {
+
+class SwidocState {
+ public:
+  SwidocState(std::string api_base,
+              std::shared_ptr<platform::credentials::CredentialStore> credentials,
+              net::HttpClientOptions http_options = {});
+
+  const std::string& api_base() const { return api_base_; }
+  const net::HttpClient& http() const { return http_; }
+  platform::credentials::CredentialStore& credentials() const { return *shared_->credentials; }
+
+  // The token under its own mutex, held only for the copy.
+  std::optional<std::string> current_token() const;
+  void set_token(std::optional<std::string> token) const;
+
+  // Sign-in, silent sign-in and sign-out hold this for their whole run, so
+  // that a sign-out never lands between another's store write and its token
+  // change. Uploads never take it.
+  std::unique_lock<std::mutex> lock_session() const;
+
+ private:
+  struct Shared {
+    std::shared_ptr<platform::credentials::CredentialStore> credentials;
+    std::mutex session_mutex;
+    std::mutex token_mutex;
+    std::optional<std::string> token;
+  };
+
+  std::string api_base_;
+  net::HttpClient http_;
+  std::shared_ptr<Shared> shared_;
+};
+
+// The credential-store entry of the token: service = the application
+// identifier, user "swidoc".
+platform::credentials::CredentialEntry swidoc_credential_entry();
+
+// The state at start: the Swidoc API base of the settings and the entry in
+// the system's credential store.
+SwidocState new_swidoc_state(const lib::Settings& settings);
+
+}  // namespace quillbay::swidoc
