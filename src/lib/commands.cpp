@@ -1,6 +1,7 @@
 #include "lib/commands.h"
 
 #include "lib/relaunch.h"
+#include "swidoc/commands.h"
 
 namespace quillbay::lib {
 
@@ -25,6 +26,7 @@ bool dispatch_command(const CommandTable& table, shell::App& app, shell::Invocat
 CommandTable command_table() {
   CommandTable table;
   table.add("update_relaunch", update_relaunch);
+  swidoc::add_swidoc_commands(table);
   return table;
 }
 

@@ -9,6 +9,7 @@
 #include "shell/plugins/single_instance.h"
 #include "shell/plugins/sql_plugin.h"
 #include "sqlite/schema.h"
+#include "swidoc/swidoc_state.h"
 
 namespace quillbay::lib {
 
@@ -37,6 +38,7 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
         return dispatch_command(*commands, app, invocation);
       })
       .setup(setup_app);
+  builder.manage(std::make_shared<swidoc::SwidocState>(swidoc::new_swidoc_state(settings)));
   return builder.run(app_config(settings), std::move(host), argv);
 }
 
