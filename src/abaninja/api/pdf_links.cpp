@@ -1,0 +1,105 @@
+#include "abaninja/api/pdf_links.h"
+
+#include <nlohmann/json.hpp>
+
+#include "domain/app_error.h"
+#include "net/url.h"
+
+namespace quillbay::abaninja::api {
+namespace {
+
+using domain::Document;
+
+// The link goes to a plain GET later: any other scheme (file:, ftp:, ...) is
+// refused here rather than handed on.
+std::string checked_link(std::string link, std::string_view code) {
+  try {
+    net::Url::parse(link);
+  } catch (const net::UrlError& error) {
+    throw new_app_error(code, std::string("the PDF link is no http(s) URL: ") + error.what());
+  }
+  return link;
+}
+
+std::string receipt_link(const AbaClient& client, std::string_view tenant, const Document& document) {
+  const std::string url = client.url({"webapi", "accounts", tenant, "receipts", document.remote_id});
+  return client.get_json<AbaReceipt>(url, "abaninja/receipt-url-failed").data.pdf_url;
+}
+
+std::string invoice_link(const AbaClient& client, std::string_view tenant, const Document& document) {
+  const std::string url = client.url({"accounts", tenant, "documents", "v2", "invoices",
+                                      document.remote_id, "actions", "downloadPdf"});
+  return client.patch_json<AbaInvoicePdf>(url, "abaninja/invoice-url-failed").data.download_url;
+}
+
+std::string credit_note_link(const AbaClient& client, std::string_view tenant,
+                             const Document& document) {
+  return client
+      .patch_json<AbaInvoicePdf>(credit_note_url(client, tenant, document.remote_id),
+                                 "abaninja/credit-note-url-failed",
+                                 serialize_pdf_action_body(document.date))
+      .data.download_url;
+}
+
+std::string supplier_credit_note_link(const AbaClient& client, std::string_view tenant,
+                                      const Document& document) {
+  constexpr std::string_view code = "abaninja/supplier-credit-note-url-failed";
+  const std::string url = client.url(
+      {"accounts", tenant, "documents", "v2", "supplier-credit-notes", document.remote_id});
+  const auto documents = client.get_json<AbaDocuments>(url, code).data.documents;
+  if (documents.empty()) {
+    throw new_app_error(code, "no docment found for supplier credit note " + document.remote_id);
+  }
+  return documents.back().document_url;
+}
+
+std::string journal_link(const AbaClient& client, std::string_view tenant, const Document& document) {
+  const std::string url = client.url(
+      {"webapi", "accounts", tenant, "pagination", "accounting", "document", document.remote_id});
+  return client.get_json<AbaJournalDocument>(url, "abaninja/journal-url-failed").data.url;
+}
+
+std::string_view link_code(domain::DocumentKind kind) {
+  switch (kind) {
+    case domain::DocumentKind::Receipt: return "abaninja/receipt-url-failed";
+    case domain::DocumentKind::Invoice: return "abaninja/invoice-url-failed";
+    case domain::DocumentKind::CreditNote: return "abaninja/credit-note-url-failed";
+    case domain::DocumentKind::SupplierCreditNote: return "abaninja/supplier-credit-note-url-failed";
+    case domain::DocumentKind::Journal: return "abaninja/journal-url-failed";
+  }
+  return "abaninja/receipt-url-failed";
+}
+
+std::string unchecked_link(const AbaClient& client, std::string_view tenant,
+                           const Document& document) {
+  switch (document.kind) {
+    case domain::DocumentKind::Receipt: return receipt_link(client, tenant, document);
+    case domain::DocumentKind::Invoice: return invoice_link(client, tenant, document);
+    case domain::DocumentKind::CreditNote: return credit_note_link(client, tenant, document);
+    case domain::DocumentKind::SupplierCreditNote:
+      return supplier_credit_note_link(client, tenant, document);
+    case domain::DocumentKind::Journal: return journal_link(client, tenant, document);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string resolve_pdf_url(const AbaClient& client, std::string_view tenant,
+                            const Document& document) {
+  return checked_link(unchecked_link(client, tenant, document), link_code(document.kind));
+}
+
+std::string credit_note_url(const AbaClient& client, std::string_view tenant,
+                            std::string_view remote_id) {
+  return client.url({"webapi", "accounts", tenant, "invoices", remote_id});
+}
+
+std::string serialize_pdf_action_body(const domain::Date& invoice_date) {
+  nlohmann::ordered_json body;
+  body["action"] = "downloadPdf";
+  body["invoice_date"] = domain::format_date(invoice_date);
+  return body.dump();
+}
+
+}  // namespace quillbay::abaninja::api

@@ -1,0 +1,172 @@
+#include "abaninja/api/records.h"
+
+#include <limits>
+
+#include "domain/json_codec.h"
+
+namespace quillbay::abaninja::api {
+namespace {
+
+using nlohmann::json;
+using domain::DecodeError;
+
+// What a value is, for "invalid type" messages; a string's content is left
+// out because the message is logged.
+std::string describe(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::string: return "string";
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+[[noreturn]] void invalid_type(const json& value, std::string_view expected) {
+  throw DecodeError("invalid type: " + describe(value) + ", expected " + std::string(expected));
+}
+
+// A non-negative JSON integer of at most `max`; fractions, negatives and
+// numbers too large are refused, never rounded or wrapped.
+std::uint64_t read_unsigned(const json& value, std::uint64_t max, std::string_view expected) {
+  if (!value.is_number_integer()) invalid_type(value, expected);
+  const bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() <= max
+                                                   : value.get<std::int64_t>() >= 0;
+  if (!in_range) {
+    throw DecodeError("invalid value: " + describe(value) + ", expected " + std::string(expected));
+  }
+  return value.is_number_unsigned() ? value.get<std::uint64_t>()
+                                    : static_cast<std::uint64_t>(value.get<std::int64_t>());
+}
+
+std::string join_path(std::string_view step, const std::string& inner) {
+  if (inner.empty()) return std::string(step);
+  if (inner.front() == '[') return std::string(step) + inner;
+  return std::string(step) + "." + inner;
+}
+
+}  // namespace
+
+AnswerError::AnswerError(std::string path, std::string reason)
+    : DecodeError(path + ": " + reason), path_(std::move(path)), reason_(std::move(reason)) {}
+
+void throw_within(std::string_view step, const domain::DecodeError& inner) {
+  if (const auto* placed = dynamic_cast<const AnswerError*>(&inner)) {
+    throw AnswerError(join_path(step, placed->path()), placed->reason());
+  }
+  throw AnswerError(std::string(step), inner.what());
+}
+
+RecordReader::RecordReader(const json& value, std::string_view record) : value_(value) {
+  if (!value.is_object()) invalid_type(value, "struct " + std::string(record));
+}
+
+const json* RecordReader::find(const char* key) const {
+  const auto it = value_.find(key);
+  return it == value_.end() ? nullptr : &*it;
+}
+
+void RecordReader::missing(const char* key) {
+  throw DecodeError("missing field `" + std::string(key) + "`");
+}
+
+void require_array(const json& value) {
+  if (!value.is_array()) invalid_type(value, "a sequence");
+}
+
+json parse_answer(std::string_view body) { return domain::parse_json_strict(body); }
+
+void read_json(const json& value, std::string& out) {
+  if (!value.is_string()) invalid_type(value, "a string");
+  out = value.get<std::string>();
+}
+
+void read_json(const json& value, std::uint32_t& out) {
+  out = static_cast<std::uint32_t>(
+      read_unsigned(value, std::numeric_limits<std::uint32_t>::max(), "u32"));
+}
+
+void read_json(const json& value, std::uint64_t& out) {
+  out = read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "u64");
+}
+
+void read_json(const json& value, AbaMeta& out) {
+  const RecordReader fields(value, "AbaMeta");
+  fields.required("max_page", out.max_page);
+  fields.required("total_entries", out.total_entries);
+}
+
+void read_json(const json& value, AbaTenant& out) {
+  const RecordReader fields(value, "AbaTenant");
+  fields.required("uuid", out.uuid);
+  fields.required("name", out.name);
+  fields.optional("initials", out.initials);
+  fields.optional("initials_color", out.initials_color);
+  fields.optional("logo_url", out.logo_url);
+  fields.optional("locale", out.locale);
+}
+
+void read_json(const json& value, AbaInvoice& out) {
+  const RecordReader fields(value, "AbaInvoice");
+  fields.required("invoice_id", out.invoice_id);
+  fields.required("invoice_uuid", out.invoice_uuid);
+  fields.required("invoice_number", out.invoice_number);
+  fields.required("invoice_date", out.invoice_date);
+  fields.optional("receiver", out.receiver);
+  fields.optional("amount", out.amount);
+  fields.optional("currency_code", out.currency_code);
+}
+
+void read_json(const json& value, AbaSupplierCreditNote& out) {
+  const RecordReader fields(value, "AbaSupplierCreditNote");
+  fields.required("uuid", out.uuid);
+  fields.required("invoice_number", out.invoice_number);
+  fields.required("invoice_date", out.invoice_date);
+  fields.optional("receiver", out.receiver);
+  fields.optional("amount", out.amount);
+  fields.optional("currency_code", out.currency_code);
+}
+
+void read_json(const json& value, AbaAccountingYear& out) {
+  const RecordReader fields(value, "AbaAccountingYear");
+  fields.required("id", out.id);
+  fields.required("financial_year_start", out.financial_year_start);
+  fields.required("financial_year_end", out.financial_year_end);
+}
+
+void read_json(const json& value, AbaJournalEntry& out) {
+  const RecordReader fields(value, "AbaJournalEntry");
+  fields.required("booking_number", out.booking_number);
+  fields.optional("receiver_name", out.receiver_name);
+  fields.required("document_id", out.document_id);
+  fields.optional("amount", out.amount);
+  fields.optional("currency_code", out.currency_code);
+  fields.required("valuta_date", out.valuta_date);
+  fields.optional("reference", out.reference);
+}
+
+void read_json(const json& value, AbaReceipt& out) {
+  RecordReader(value, "AbaReceipt").required("pdf_url", out.pdf_url);
+}
+
+void read_json(const json& value, AbaInvoicePdf& out) {
+  RecordReader(value, "AbaInvoicePdf").required("downloadUrl", out.download_url);
+}
+
+void read_json(const json& value, AbaDocument& out) {
+  RecordReader(value, "AbaDocument").required("documentUrl", out.document_url);
+}
+
+void read_json(const json& value, AbaDocuments& out) {
+  RecordReader(value, "AbaDocuments").required("documents", out.documents);
+}
+
+void read_json(const json& value, AbaJournalDocument& out) {
+  RecordReader(value, "AbaJournalDocument").required("url", out.url);
+}
+
+}  // namespace quillbay::abaninja::api
