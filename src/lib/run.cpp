@@ -5,7 +5,14 @@
 #include "lib/commands.h"
 #include "lib/configuration.h"
 #include "log/posthog/analytics.h"
+#include "shell/plugins/app_plugin.h"
+#include "shell/plugins/dialog_plugin.h"
+#include "shell/plugins/event_plugin.h"
+#include "shell/plugins/fs_plugin.h"
 #include "shell/plugins/log_plugin.h"
+#include "shell/plugins/notification_plugin.h"
+#include "shell/plugins/opener_plugin.h"
+#include "shell/plugins/path_plugin.h"
 #include "shell/plugins/single_instance.h"
 #include "shell/plugins/sql_plugin.h"
 #include "sqlite/schema.h"
@@ -25,21 +32,36 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
   }
   const std::vector<std::string> args(argv, argv + argc);
   auto commands = std::make_shared<CommandTable>(command_table());
+  shell::AppConfig config = app_config(settings);
+  shell::PlatformLayers platform;
+  try {
+    platform = host->platform(config);
+  } catch (const std::exception& error) {
+    std::cerr << "Quillbay cannot start: " << error.what() << std::endl;
+    return 2;
+  }
 
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SqlPlugin>(std::string(database_connection),
                                                     sqlite::app_migrations()))
+      .plugin(std::make_unique<shell::FsPlugin>())
+      .plugin(std::make_unique<shell::DialogPlugin>(platform.dialogs))
       .plugin(std::make_unique<shell::LogPlugin>())
+      .plugin(std::make_unique<shell::NotificationPlugin>(platform.notifier))
       .plugin(std::make_unique<shell::SingleInstancePlugin>(
           args, [](shell::App&, const shell::SecondStart&) {
             // A second start brings nothing for the running instance to do.
           }))
+      .plugin(std::make_unique<shell::OpenerPlugin>(platform.opener))
+      .plugin(std::make_unique<shell::PathPlugin>())
+      .plugin(std::make_unique<shell::EventPlugin>())
+      .plugin(std::make_unique<shell::AppPlugin>())
       .invoke_handler([commands](shell::App& app, shell::Invocation& invocation) {
         return dispatch_command(*commands, app, invocation);
       })
       .setup(setup_app);
   builder.manage(std::make_shared<swidoc::SwidocState>(swidoc::new_swidoc_state(settings)));
-  return builder.run(app_config(settings), std::move(host), argv);
+  return builder.run(std::move(config), std::move(host), argv);
 }
 
 }  // namespace quillbay::lib

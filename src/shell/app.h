@@ -21,6 +21,12 @@
 
 typedef struct _GMainLoop GMainLoop;
 
+namespace quillbay::platform {
+namespace dialogs { class Dialogs; }
+namespace notify { class Notifier; }
+namespace opener { class Opener; }
+}  // namespace quillbay::platform
+
 namespace quillbay::shell {
 
 class App;
@@ -50,10 +56,21 @@ class Plugin {
 // Ends the start of a second instance, which exits with code 0.
 struct SecondInstance {};
 
+// The system facilities a host offers the plugins. A missing one leaves its
+// plugin's commands unavailable.
+struct PlatformLayers {
+  std::shared_ptr<platform::dialogs::Dialogs> dialogs;
+  std::shared_ptr<platform::notify::Notifier> notifier;
+  std::shared_ptr<platform::opener::Opener> opener;
+};
+
 // The transport to the page: the desktop window, or the loopback test server.
 class Host {
  public:
   virtual ~Host() = default;
+  // Once, before the application is built; throws when the host's
+  // facilities cannot be set up.
+  virtual PlatformLayers platform(const AppConfig&) { return {}; }
   // GUI thread. Creates the window; throws when it cannot.
   virtual void create(App& app) = 0;
   // GUI thread, after the setup hook.

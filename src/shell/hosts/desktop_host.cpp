@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include "log/log.h"
+#include "platform/dialogs/gtk_dialogs.h"
+#include "platform/notify/libnotify_notifier.h"
+#include "platform/opener/gio_opener.h"
 #include "shell/assets.h"
 #include "shell/main_queue.h"
 
@@ -25,6 +28,13 @@ void fail_request(WebKitURISchemeRequest* request, const char* why) {
 class DesktopHost : public Host {
  public:
   ~DesktopHost() override { destroy(); }
+
+  PlatformLayers platform(const AppConfig& config) override {
+    return {std::make_shared<platform::dialogs::GtkDialogs>(
+                [this] { return window_ ? GTK_WINDOW(window_) : nullptr; }),
+            std::make_shared<platform::notify::LibnotifyNotifier>(config.product_name),
+            std::make_shared<platform::opener::GioOpener>()};
+  }
 
   void create(App& app) override {
     app_ = &app;

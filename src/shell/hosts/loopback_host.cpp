@@ -8,13 +8,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <list>
 #include <mutex>
 #include <thread>
 
+#include "domain/json_codec.h"
+#include "platform/dialogs/scripted_dialogs.h"
+#include "platform/notify/recording_notifier.h"
+#include "platform/opener/recording_opener.h"
 #include "shell/assets.h"
 #include "shell/main_queue.h"
 
@@ -39,6 +45,39 @@ bool same_secret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// Without a window, what would reach the desktop is appended to the file
+// named by QUILLBAY_TEST_RECORD, one JSON object a line; nowhere when unset.
+using Record = std::function<void(const nlohmann::json&)>;
+
+Record record_sink() {
+  const char* file = std::getenv("QUILLBAY_TEST_RECORD");
+  if (!file || !*file) return [](const nlohmann::json&) {};
+  auto mutex = std::make_shared<std::mutex>();
+  return [mutex, path = std::string(file)](const nlohmann::json& entry) {
+    std::lock_guard lock(*mutex);
+    std::ofstream(path, std::ios::app)
+        << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+  };
+}
+
+// The answers of the dialogs, in order: QUILLBAY_TEST_DIALOG_ANSWERS holds a
+// JSON list (a folder path or null for a folder picker, a boolean for a
+// confirmation); none when unset.
+nlohmann::json scripted_answers() {
+  const char* text = std::getenv("QUILLBAY_TEST_DIALOG_ANSWERS");
+  if (!text || !*text) return nlohmann::json::array();
+  nlohmann::json answers;
+  try {
+    answers = domain::parse_json_strict(text);
+  } catch (const std::exception&) {
+    // Refused below, like any other text that is no list.
+  }
+  if (!answers.is_array()) {
+    throw std::runtime_error("QUILLBAY_TEST_DIALOG_ANSWERS is not a JSON list");
+  }
+  return answers;
+}
+
 // One page's event stream.
 struct Subscriber {
   std::mutex mutex;
@@ -50,6 +89,13 @@ struct Subscriber {
 class LoopbackHost : public Host {
  public:
   ~LoopbackHost() override { destroy(); }
+
+  PlatformLayers platform(const AppConfig&) override {
+    const Record record = record_sink();
+    return {std::make_shared<platform::dialogs::ScriptedDialogs>(scripted_answers(), record),
+            std::make_shared<platform::notify::RecordingNotifier>(record),
+            std::make_shared<platform::opener::RecordingOpener>(record)};
+  }
 
   void create(App& app) override {
     app_ = &app;
