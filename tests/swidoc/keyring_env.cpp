@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace quillbay::testing {
 namespace {
@@ -180,8 +182,14 @@ void PrivateKeyring::stop() {
   pid_ = -1;
   if (stdout_fd_ >= 0) ::close(stdout_fd_);
   stdout_fd_ = -1;
-  std::error_code ignored;
-  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  // dbus-run-session does not wait for its bus daemon, which may still be
+  // removing its socket: try again until the folder is gone.
+  for (int attempt = 0; !root_.empty() && attempt < 100; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+    if (!error && !std::filesystem::exists(root_, error)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void PrivateKeyring::command(const std::string& line, const std::string& answer) {

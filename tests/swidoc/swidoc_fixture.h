@@ -25,10 +25,13 @@ inline constexpr const char* good_token = "tok-good-4711";
 inline constexpr const char* bad_token = "tok-bad-0815";
 
 // Short time-outs, so that an answer that never comes ends a test quickly.
+// (libcurl measures a stall over the last seconds of the transfer: just
+// after an upload it sees the upload's speed, hence the limit on the whole.)
 inline net::HttpClientOptions quick_http_options() {
   net::HttpClientOptions options;
   options.connect_timeout = std::chrono::seconds(2);
   options.stall_timeout = std::chrono::seconds(1);
+  options.total_timeout = std::chrono::seconds(3);
   return options;
 }
 

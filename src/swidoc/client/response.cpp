@@ -98,7 +98,9 @@ Response<Result> read_response(std::string_view body, ReadResult read_result) {
 bool looks_like_error_code(const std::string& code) {
   if (code.empty() || code.size() > 64) return false;
   for (const char c : code) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
+      return false;
+    }
   }
   return true;
 }
