@@ -1,5 +1,6 @@
 #include "lib/commands.h"
 
+#include "abaninja/commands.h"
 #include "lib/relaunch.h"
 #include "swidoc/commands.h"
 
@@ -26,6 +27,7 @@ bool dispatch_command(const CommandTable& table, shell::App& app, shell::Invocat
 CommandTable command_table() {
   CommandTable table;
   table.add("update_relaunch", update_relaunch);
+  abaninja::register_login_commands(table);
   swidoc::add_swidoc_commands(table);
   return table;
 }

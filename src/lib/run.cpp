@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "abaninja/login/abaninja_state.h"
 #include "lib/commands.h"
 #include "lib/configuration.h"
 #include "log/posthog/analytics.h"
@@ -60,6 +61,8 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
         return dispatch_command(*commands, app, invocation);
       })
       .setup(setup_app);
+  builder.manage(std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(
+      abaninja::login::login_settings(settings)));
   builder.manage(std::make_shared<swidoc::SwidocState>(swidoc::new_swidoc_state(settings)));
   return builder.run(std::move(config), std::move(host), argv);
 }

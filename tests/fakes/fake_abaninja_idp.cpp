@@ -288,6 +288,10 @@ int FakeAbaninjaIdp::start(int port) {
   }
   if (port_ <= 0) throw std::runtime_error("the fake identity provider cannot listen");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // A stop() before the loop runs would not reach it.
+  for (int i = 0; i < 5000 && !server_.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return port_;
 }
 

@@ -1,0 +1,20 @@
+#include "abaninja/login/abaninja_state.h"
+
+namespace quillbay::abaninja::login {
+
+const api::AbaClient* AbaninjaState::client() const {
+  const SignedIn* signed_in = std::get_if<SignedIn>(&value_);
+  return signed_in == nullptr ? nullptr : &signed_in->client;
+}
+
+LoginSession* AbaninjaState::login_session() {
+  SigningIn* signing_in = std::get_if<SigningIn>(&value_);
+  return signing_in == nullptr ? nullptr : signing_in->session.get();
+}
+
+SignedIn new_signed_in(const LoginSettings& settings, std::shared_ptr<oauth::OAuthClient> oauth) {
+  api::AbaClient client(oauth, settings.api_base);
+  return SignedIn{std::move(oauth), std::move(client)};
+}
+
+}  // namespace quillbay::abaninja::login
