@@ -31,12 +31,14 @@ std::unique_lock<std::mutex> SwidocState::lock_session() const {
 }
 
 platform::credentials::CredentialEntry swidoc_credential_entry() {
-  return {std::string(lib::identifier), "swidoc", std::string(lib::product_name) + " Swidoc API token"};
+  return {std::string(lib::identifier), "swidoc",
+          std::string(lib::product_name) + " Swidoc API token"};
 }
 
 SwidocState new_swidoc_state(const lib::Settings& settings) {
-  return SwidocState(settings.swidoc_base,
-                     std::make_shared<platform::credentials::SecretServiceStore>(swidoc_credential_entry()));
+  return SwidocState(
+      settings.swidoc_base,
+      std::make_shared<platform::credentials::SecretServiceStore>(swidoc_credential_entry()));
 }
 
 }  // namespace quillbay::swidoc

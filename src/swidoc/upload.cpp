@@ -36,7 +36,8 @@ std::string read_whole_file(const std::string& path) {
 
 }  // namespace
 
-client::UploadOutcome upload_document(const SwidocState& state, const domain::DownloadConfig& config,
+client::UploadOutcome upload_document(const SwidocState& state,
+                                      const domain::DownloadConfig& config,
                                       const domain::Document& document, const std::string& path,
                                       std::string_view folder) {
   if (config.swidoc == domain::SwidocMode::Off) {

@@ -17,7 +17,8 @@ namespace quillbay::swidoc {
 // Throws AppError: swidoc/file-not-found (checked before the token),
 // swidoc/token-required, swidoc/token-invalid, swidoc/upload-failed,
 // shared/network-issues.
-client::UploadOutcome upload_document(const SwidocState& state, const domain::DownloadConfig& config,
+client::UploadOutcome upload_document(const SwidocState& state,
+                                      const domain::DownloadConfig& config,
                                       const domain::Document& document, const std::string& path,
                                       std::string_view folder);
 

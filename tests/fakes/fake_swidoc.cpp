@@ -129,7 +129,8 @@ SwidocAnswer SwidocAnswer::json(int status, const nlohmann::json& body) {
 }
 
 SwidocAnswer SwidocAnswer::error(int status, const std::string& error_code) {
-  return json(status, {{"error", {{"errorCode", error_code}, {"errorMessage", "fake: " + error_code}}}});
+  return json(status,
+              {{"error", {{"errorCode", error_code}, {"errorMessage", "fake: " + error_code}}}});
 }
 
 SwidocAnswer SwidocAnswer::uploaded(const std::string& document_id) {
@@ -159,7 +160,8 @@ int FakeSwidoc::start(const std::string& host, int port) {
   server_->Get(R"(/api/v1/documents/([^/]+))", handler);
   server_->Post(documents_path, handler);
   host_ = host;
-  port_ = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+  port_ =
+      port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
   if (port_ <= 0) {
     server_.reset();
     throw std::runtime_error("the fake Swidoc cannot bind");
@@ -258,7 +260,8 @@ void FakeSwidoc::answer_upload(Exchange& exchange) {
   if (!answer) {
     const SwidocRequest& seen = exchange.seen;
     std::lock_guard lock(mutex_);
-    const bool token_ok = !accepted_token_.empty() && seen.authorization == "Bearer " + accepted_token_;
+    const bool token_ok =
+        !accepted_token_.empty() && seen.authorization == "Bearer " + accepted_token_;
     if (!seen.problems.empty()) {
       answer = SwidocAnswer::error(400, "INVALID_REQUEST");
     } else if (!token_ok) {
@@ -277,7 +280,8 @@ void FakeSwidoc::inspect_upload(SwidocRequest& request) const {
   if (!request.authorization || request.authorization->rfind("Bearer ", 0) != 0) {
     problems.push_back("no bearer Authorization header");
   }
-  if (request.content_type != "application/json") problems.push_back("Content-Type is not application/json");
+  if (request.content_type != "application/json")
+    problems.push_back("Content-Type is not application/json");
   nlohmann::ordered_json body;
   try {
     body = nlohmann::ordered_json::parse(request.body);

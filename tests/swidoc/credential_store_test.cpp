@@ -1,9 +1,9 @@
 // The Secret Service store against a real gnome-keyring-daemon on a private bus.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "lib/configuration.h"
 #include "platform/credentials/secret_service_store.h"

@@ -1,9 +1,8 @@
 // The fake Swidoc refuses uploads that the real service would not read.
-#include <httplib.h>
+#include "fakes/fake_swidoc.h"
 
 #include <gtest/gtest.h>
-
-#include "fakes/fake_swidoc.h"
+#include <httplib.h>
 
 namespace quillbay {
 namespace {
@@ -20,8 +19,10 @@ TEST(FakeSwidoc, ChecksHeadersKeyOrderCompactnessAndBase64) {
     bool accepted;
   };
   const Case cases[] = {
-      {"well formed", "application/json", R"({"fileContent":"JVBERg==","metadata":)" + metadata + "}", true},
-      {"keys swapped", "application/json", R"({"metadata":)" + metadata + R"(,"fileContent":"JVBERg=="})", false},
+      {"well formed", "application/json",
+       R"({"fileContent":"JVBERg==","metadata":)" + metadata + "}", true},
+      {"keys swapped", "application/json",
+       R"({"metadata":)" + metadata + R"(,"fileContent":"JVBERg=="})", false},
       {"metadata keys out of order", "application/json",
        R"({"fileContent":"","metadata":{"filePath":"p","fileName":"a","description":"d","tags":[],)"
        R"("archiveDuration":null,"searchAttributes":[]}})",
@@ -30,12 +31,14 @@ TEST(FakeSwidoc, ChecksHeadersKeyOrderCompactnessAndBase64) {
        R"({"fileContent":"","metadata":{"fileName":"a","filePath":"p","description":"d","tags":[],)"
        R"("archiveDuration":1,"searchAttributes":[{"value":"T","name":"Account"}]}})",
        false},
-      {"not compact", "application/json", R"({"fileContent": "JVBERg==","metadata":)" + metadata + "}", false},
-      {"Base64 without padding", "application/json", R"({"fileContent":"JVBERg","metadata":)" + metadata + "}",
-       false},
+      {"not compact", "application/json",
+       R"({"fileContent": "JVBERg==","metadata":)" + metadata + "}", false},
+      {"Base64 without padding", "application/json",
+       R"({"fileContent":"JVBERg","metadata":)" + metadata + "}", false},
       {"Base64 with a line break", "application/json",
        R"({"fileContent":"JVBE\nRg==","metadata":)" + metadata + "}", false},
-      {"not JSON content", "text/plain", R"({"fileContent":"JVBERg==","metadata":)" + metadata + "}", false},
+      {"not JSON content", "text/plain",
+       R"({"fileContent":"JVBERg==","metadata":)" + metadata + "}", false},
   };
   fakes::FakeSwidoc fake;
   fake.accept_token("t");

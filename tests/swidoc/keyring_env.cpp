@@ -152,7 +152,8 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
 }  // namespace
 
 PrivateKeyring::PrivateKeyring() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillbay-keyring-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "quillbay-keyring-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make the keyring's folder");
   root_ = pattern;
   for (const char* sub : {"home", "data", "config", "cache", "run", "bus"}) {
@@ -239,8 +240,8 @@ std::optional<std::string> PrivateKeyring::secret_tool_lookup(const std::string&
 
 void PrivateKeyring::secret_tool_store(const std::string& service, const std::string& user,
                                        const std::string& secret) const {
-  const Run run = secret_tool(
-      {"store", "--label=test entry", "service", service, "username", user}, secret);
+  const Run run =
+      secret_tool({"store", "--label=test entry", "service", service, "username", user}, secret);
   if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
     throw std::runtime_error("secret-tool store failed");
   }
@@ -278,8 +279,8 @@ class KeyringEnvironment : public ::testing::Environment {
   GDBusConnection* bus_ = nullptr;
 };
 
-KeyringEnvironment* const environment = static_cast<KeyringEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new KeyringEnvironment));
+KeyringEnvironment* const environment =
+    static_cast<KeyringEnvironment*>(::testing::AddGlobalTestEnvironment(new KeyringEnvironment));
 
 }  // namespace
 

@@ -5,12 +5,12 @@
 // touched. The bus starts nothing by itself, so a stopped daemon is a
 // credential store that is not running. Destroying it ends the daemon and
 // the bus and removes the folder.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace quillbay::testing {
 

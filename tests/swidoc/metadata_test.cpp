@@ -1,13 +1,14 @@
 // The archive metadata of one document and the upload body around it.
+#include "swidoc/client/metadata.h"
+
+#include <gtest/gtest.h>
+
 #include <locale>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "fakes/fake_swidoc.h"
-#include "swidoc/client/metadata.h"
 
 namespace quillbay {
 namespace {
@@ -106,9 +107,11 @@ TEST(SwidocMetadata, AmountTextNeedsBothAmountAndCurrency) {
   // An amount without a currency adds neither a line nor an attribute.
   Document no_currency = receipt();
   no_currency.currency.reset();
-  EXPECT_EQ(swidoc::client::swidoc_search_attributes(config(Language::English), no_currency).size(), 4u);
-  EXPECT_EQ(swidoc::client::swidoc_description(config(Language::English), no_currency).find("Amount"),
-            std::string::npos);
+  EXPECT_EQ(swidoc::client::swidoc_search_attributes(config(Language::English), no_currency).size(),
+            4u);
+  EXPECT_EQ(
+      swidoc::client::swidoc_description(config(Language::English), no_currency).find("Amount"),
+      std::string::npos);
 }
 
 // A locale with a decimal comma and grouping changes none of the numbers.
@@ -118,14 +121,16 @@ TEST(SwidocMetadata, NumbersIgnoreTheLocale) {
     char do_thousands_sep() const override { return '\''; }
     std::string do_grouping() const override { return "\3"; }
   };
-  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
   Document document = receipt();
   document.date = 987y / July / 4;
   const auto english = config(Language::English);
   const auto tags = swidoc::client::swidoc_tags(english, document);
   const auto amount = swidoc::client::format_amount(document);
   const auto description = swidoc::client::swidoc_description(english, document);
-  const auto metadata = swidoc::client::upload_metadata(english, document, "Muster AG/0987/Suppliers");
+  const auto metadata =
+      swidoc::client::upload_metadata(english, document, "Muster AG/0987/Suppliers");
   std::locale::global(previous);
 
   EXPECT_EQ(tags[2], "0987");
@@ -145,7 +150,8 @@ TEST(SwidocMetadata, ArchiveDurationCountsYearsOf366Days) {
 
 TEST(SwidocUploadBody, IsCompactWithKeysInOrderAndTheFileInBase64) {
   const auto unlimited = config(Language::German, SwidocMode::Unlimited);
-  const auto metadata = swidoc::client::upload_metadata(unlimited, journal_entry(), "Muster AG/2024/Journal");
+  const auto metadata =
+      swidoc::client::upload_metadata(unlimited, journal_entry(), "Muster AG/2024/Journal");
   const std::string file("%PDF-1.7\n\x00\xff\xfe binary \n", 20);
   const std::string body = swidoc::client::upload_body(file, metadata);
 
@@ -160,7 +166,8 @@ TEST(SwidocUploadBody, IsCompactWithKeysInOrderAndTheFileInBase64) {
   EXPECT_EQ(parsed["metadata"]["fileName"], "2024-03-31_J-7.pdf");
   EXPECT_EQ(parsed["metadata"]["filePath"], "AbaNinja/Muster AG/2024/Journal");
   EXPECT_NE(body.find("\"archiveDuration\":null"), std::string::npos);
-  EXPECT_EQ(parsed["metadata"]["searchAttributes"][1].dump(), R"({"name":"Datum","value":"31.03.2024"})");
+  EXPECT_EQ(parsed["metadata"]["searchAttributes"][1].dump(),
+            R"({"name":"Datum","value":"31.03.2024"})");
 }
 
 TEST(SwidocUploadBody, Base64IsStandardPaddedAndOnOneLine) {

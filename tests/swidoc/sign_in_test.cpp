@@ -1,7 +1,8 @@
 // Sign-in with a probed token kept in the keyring, silent sign-in, sign-out.
+#include "swidoc/sign_in.h"
+
 #include <thread>
 
-#include "swidoc/sign_in.h"
 #include "swidoc/swidoc_fixture.h"
 
 namespace quillbay {
@@ -20,7 +21,8 @@ TEST_F(SwidocSignIn, ProbeAnswersDecideWhetherTheTokenIsAccepted) {
     SwidocAnswer answer;
     std::string expected;  // "none": accepted
   };
-  const std::string not_found = R"({"error":{"errorCode":"DOCUMENT_NOT_FOUND","errorMessage":"no such"}})";
+  const std::string not_found =
+      R"({"error":{"errorCode":"DOCUMENT_NOT_FOUND","errorMessage":"no such"}})";
   SwidocAnswer cut = SwidocAnswer::text(404, not_found);
   cut.cut_after = 12;
   const Case cases[] = {
@@ -31,14 +33,18 @@ TEST_F(SwidocSignIn, ProbeAnswersDecideWhetherTheTokenIsAccepted) {
       {"array form", SwidocAnswer::text(200, "[null,null]"), "none"},
       {"not found, 404", SwidocAnswer::text(404, not_found), "none"},
       {"unknown keys", SwidocAnswer::text(200, R"({"status":"ok","error":null})"), "none"},
-      {"key refused", SwidocAnswer::error(401, "FAILED_TO_VALIDATE_API_KEY"), "swidoc/token-invalid"},
-      {"not found in lower case", SwidocAnswer::error(404, "document_not_found"), "swidoc/token-invalid"},
+      {"key refused", SwidocAnswer::error(401, "FAILED_TO_VALIDATE_API_KEY"),
+       "swidoc/token-invalid"},
+      {"not found in lower case", SwidocAnswer::error(404, "document_not_found"),
+       "swidoc/token-invalid"},
       {"html page", SwidocAnswer::text(502, "<html><body>Bad gateway</body></html>", "text/html"),
        "swidoc/token-invalid"},
       {"a result", SwidocAnswer::text(200, R"({"result":{}})"), "swidoc/token-invalid"},
-      {"error without message", SwidocAnswer::text(404, R"({"error":{"errorCode":"DOCUMENT_NOT_FOUND"}})"),
+      {"error without message",
+       SwidocAnswer::text(404, R"({"error":{"errorCode":"DOCUMENT_NOT_FOUND"}})"),
        "swidoc/token-invalid"},
-      {"key given twice", SwidocAnswer::text(200, R"({"error":null,"error":null})"), "swidoc/token-invalid"},
+      {"key given twice", SwidocAnswer::text(200, R"({"error":null,"error":null})"),
+       "swidoc/token-invalid"},
       {"array too short", SwidocAnswer::text(200, "[null]"), "swidoc/token-invalid"},
       {"empty body", SwidocAnswer::text(200, ""), "swidoc/token-invalid"},
       {"cut JSON", SwidocAnswer::text(200, not_found.substr(0, 20)), "swidoc/token-invalid"},
@@ -49,9 +55,11 @@ TEST_F(SwidocSignIn, ProbeAnswersDecideWhetherTheTokenIsAccepted) {
     fake_.script_probe(c.answer);
     EXPECT_EQ(error_code([&] { swidoc::sign_in(state_, bad_token); }), c.expected) << c.name;
     const bool accepted = c.expected == "none";
-    EXPECT_EQ(state_.current_token(), accepted ? std::optional<std::string>(bad_token) : std::nullopt)
+    EXPECT_EQ(state_.current_token(),
+              accepted ? std::optional<std::string>(bad_token) : std::nullopt)
         << c.name;
-    EXPECT_EQ(stored_token(), accepted ? std::optional<std::string>(bad_token) : std::nullopt) << c.name;
+    EXPECT_EQ(stored_token(), accepted ? std::optional<std::string>(bad_token) : std::nullopt)
+        << c.name;
   }
 }
 
@@ -69,20 +77,22 @@ TEST_F(SwidocSignIn, SendsOneBearerProbeForTheFixedDocument) {
 TEST_F(SwidocSignIn, AFailedSignInKeepsTheEarlierToken) {
   swidoc::sign_in(state_, good_token);
   // The peer's message may quote the token: it must not reach the log.
-  fake_.script_probe(SwidocAnswer::json(
-      401, {{"error", {{"errorCode", "FAILED_TO_VALIDATE_API_KEY"},
-                       {"errorMessage", std::string("unknown key ") + bad_token}}}}));
+  fake_.script_probe(
+      SwidocAnswer::json(401, {{"error",
+                                {{"errorCode", "FAILED_TO_VALIDATE_API_KEY"},
+                                 {"errorMessage", std::string("unknown key ") + bad_token}}}}));
   EXPECT_EQ(error_code([&] { swidoc::sign_in(state_, bad_token); }), "swidoc/token-invalid");
   EXPECT_EQ(state_.current_token(), good_token);
   EXPECT_EQ(stored_token(), good_token);
-  EXPECT_NE(log_text().find("token-invalid: ResponseError { errorCode: \"FAILED_TO_VALIDATE_API_KEY\" }"),
-            std::string::npos);
+  EXPECT_NE(
+      log_text().find("token-invalid: ResponseError { errorCode: \"FAILED_TO_VALIDATE_API_KEY\" }"),
+      std::string::npos);
 }
 
 TEST_F(SwidocSignIn, ATokenWithAControlCharacterIsRefusedBeforeAnythingIsSent) {
-  for (const std::string& token : {std::string(good_token) + "\n", std::string("tok\r\nX-Evil: 1"),
-                                  std::string("tok\tgood"), std::string("tok\x7f"),
-                                  std::string("tok\0x", 5)}) {
+  for (const std::string& token :
+       {std::string(good_token) + "\n", std::string("tok\r\nX-Evil: 1"), std::string("tok\tgood"),
+        std::string("tok\x7f"), std::string("tok\0x", 5)}) {
     EXPECT_EQ(error_code([&] { swidoc::sign_in(state_, token); }), "swidoc/token-invalid");
   }
   EXPECT_TRUE(fake_.requests().empty());
@@ -138,7 +148,8 @@ TEST_F(SwidocSignIn, WithoutARunningKeyringTheSignInHoldsForThisRunOnly) {
     testing::KeyringStopped stopped;
     EXPECT_EQ(error_code([&] { swidoc::sign_in(state_, good_token); }), "none");
     EXPECT_EQ(state_.current_token(), good_token);
-    EXPECT_NE(log_text().find("[ERROR][quillbay::shared] keyring-failed: CredentialError { operation: write"),
+    EXPECT_NE(log_text().find(
+                  "[ERROR][quillbay::shared] keyring-failed: CredentialError { operation: write"),
               std::string::npos)
         << log_text();
     // Silent sign-in fails quietly and leaves the token in memory.
@@ -159,7 +170,8 @@ TEST_F(SwidocSignIn, ASignOutDuringASignInLeavesNoToken) {
   slow.delay = std::chrono::milliseconds(500);
   fake_.script_probe(slow);
   std::string sign_in_code;
-  std::thread sign_in([&] { sign_in_code = error_code([&] { swidoc::sign_in(state_, good_token); }); });
+  std::thread sign_in(
+      [&] { sign_in_code = error_code([&] { swidoc::sign_in(state_, good_token); }); });
   for (int i = 0; i < 2000 && fake_.requests().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

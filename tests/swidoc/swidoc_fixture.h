@@ -1,14 +1,14 @@
 #pragma once
 // A Swidoc client against the fake Swidoc and the process's private keyring,
 // with the log written to a temporary folder so that tests can read it.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "domain/app_error.h"
 #include "fakes/fake_swidoc.h"
@@ -88,7 +88,8 @@ class SwidocFixture : public ::testing::Test {
   fakes::FakeSwidoc fake_;
   int port_ = fake_.start();
   std::shared_ptr<platform::credentials::CredentialStore> store_ =
-      std::make_shared<platform::credentials::SecretServiceStore>(swidoc::swidoc_credential_entry());
+      std::make_shared<platform::credentials::SecretServiceStore>(
+          swidoc::swidoc_credential_entry());
   swidoc::SwidocState state_ = restarted();
 };
 

@@ -1,10 +1,11 @@
 // The upload of one written document against the fake Swidoc.
+#include "swidoc/upload.h"
+
 #include <filesystem>
 #include <fstream>
 
 #include "swidoc/sign_in.h"
 #include "swidoc/swidoc_fixture.h"
-#include "swidoc/upload.h"
 
 namespace quillbay {
 namespace {
@@ -110,30 +111,39 @@ TEST_F(SwidocUpload, AnswersDecideTheOutcome) {
     SwidocAnswer answer;
     std::string expected;  // an error code, "uploaded" or "archived"
   };
-  const std::string already = R"({"error":{"errorCode":"FILE_WAS_ALREADY_UPLOADED","errorMessage":"m"}})";
+  const std::string already =
+      R"({"error":{"errorCode":"FILE_WAS_ALREADY_UPLOADED","errorMessage":"m"}})";
   SwidocAnswer hang = SwidocAnswer::uploaded("late");
   hang.delay = seconds(8);
   SwidocAnswer cut = SwidocAnswer::uploaded("cut-short-document");
   cut.cut_after = 10;
   const Case cases[] = {
       {"uploaded", SwidocAnswer::uploaded("d-1"), "uploaded"},
-      {"201 uploaded", SwidocAnswer::text(201, R"({"result":{"success":true,"documentId":"d-1"}})"), "uploaded"},
-      {"success false", SwidocAnswer::text(200, R"({"result":{"success":false,"documentId":"d-1"}})"), "uploaded"},
-      {"result and error", SwidocAnswer::text(200, R"({"result":{"success":true,"documentId":"d-1"},)"
-                                                   R"("error":{"errorCode":"X","errorMessage":"m"}})"),
+      {"201 uploaded", SwidocAnswer::text(201, R"({"result":{"success":true,"documentId":"d-1"}})"),
+       "uploaded"},
+      {"success false",
+       SwidocAnswer::text(200, R"({"result":{"success":false,"documentId":"d-1"}})"), "uploaded"},
+      {"result and error",
+       SwidocAnswer::text(200, R"({"result":{"success":true,"documentId":"d-1"},)"
+                               R"("error":{"errorCode":"X","errorMessage":"m"}})"),
        "uploaded"},
       {"array forms", SwidocAnswer::text(200, R"([[true,"d-1"],null])"), "uploaded"},
       {"already uploaded", SwidocAnswer::text(200, already), "archived"},
-      {"key refused", SwidocAnswer::error(200, "FAILED_TO_VALIDATE_API_KEY"), "swidoc/token-invalid"},
+      {"key refused", SwidocAnswer::error(200, "FAILED_TO_VALIDATE_API_KEY"),
+       "swidoc/token-invalid"},
       {"other code", SwidocAnswer::error(200, "DOCUMENT_TOO_LARGE"), "swidoc/upload-failed"},
-      {"code in lower case", SwidocAnswer::error(200, "file_was_already_uploaded"), "swidoc/upload-failed"},
+      {"code in lower case", SwidocAnswer::error(200, "file_was_already_uploaded"),
+       "swidoc/upload-failed"},
       {"empty object", SwidocAnswer::text(200, "{}"), "swidoc/upload-failed"},
-      {"no documentId", SwidocAnswer::text(200, R"({"result":{"success":true}})"), "swidoc/upload-failed"},
-      {"documentId not text", SwidocAnswer::text(200, R"({"result":{"success":true,"documentId":7}})"),
+      {"no documentId", SwidocAnswer::text(200, R"({"result":{"success":true}})"),
+       "swidoc/upload-failed"},
+      {"documentId not text",
+       SwidocAnswer::text(200, R"({"result":{"success":true,"documentId":7}})"),
        "swidoc/upload-failed"},
       {"invalid JSON", SwidocAnswer::text(200, "{\"result\":"), "swidoc/upload-failed"},
       {"html", SwidocAnswer::text(200, "<html></html>", "text/html"), "swidoc/upload-failed"},
-      {"401 with a result", SwidocAnswer::text(401, R"({"result":{"success":true,"documentId":"d-1"}})"),
+      {"401 with a result",
+       SwidocAnswer::text(401, R"({"result":{"success":true,"documentId":"d-1"}})"),
        "swidoc/upload-failed"},
       {"409 already uploaded", SwidocAnswer::text(409, already), "swidoc/upload-failed"},
       {"500", SwidocAnswer::text(500, "{}"), "swidoc/upload-failed"},
@@ -170,7 +180,8 @@ TEST_F(SwidocUpload, AMissingFileIsReportedBeforeAMissingToken) {
   EXPECT_EQ(upload_code(), "swidoc/file-not-found");
   EXPECT_TRUE(fake_.requests().empty());
   // The message names the system's error, not the path.
-  EXPECT_NE(log_text().find("file-not-found: Io { kind: generic, code: 2,"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find("file-not-found: Io { kind: generic, code: 2,"), std::string::npos)
+      << log_text();
   EXPECT_EQ(log_text().find(files_.path().string()), std::string::npos) << log_text();
 }
 
@@ -193,10 +204,12 @@ TEST_F(SwidocUpload, ADownloadThatDoesNotArchiveUploadsNothing) {
 TEST_F(SwidocUpload, ACopyOfTheStateFollowsSignInAndSignOut) {
   const swidoc::SwidocState job_copy = state_;  // what a download job holds
   swidoc::sign_in(state_, good_token);
-  EXPECT_EQ(swidoc::upload_document(job_copy, config_, document_, path_, folder).document_id, "fake-doc-1");
+  EXPECT_EQ(swidoc::upload_document(job_copy, config_, document_, path_, folder).document_id,
+            "fake-doc-1");
   swidoc::sign_out(state_);
-  EXPECT_EQ(error_code([&] { swidoc::upload_document(job_copy, config_, document_, path_, folder); }),
-            "swidoc/token-required");
+  EXPECT_EQ(
+      error_code([&] { swidoc::upload_document(job_copy, config_, document_, path_, folder); }),
+      "swidoc/token-required");
 }
 
 TEST_F(SwidocUpload, WithoutARunningKeyringUploadsWorkForThisRun) {
@@ -215,8 +228,9 @@ TEST_F(SwidocUpload, NoConnectionIsANetworkIssue) {
   closed.stop();
   const swidoc::SwidocState refused(base, store_, testing::quick_http_options());
   refused.set_token(good_token);
-  EXPECT_EQ(error_code([&] { swidoc::upload_document(refused, config_, document_, path_, folder); }),
-            "shared/network-issues");
+  EXPECT_EQ(
+      error_code([&] { swidoc::upload_document(refused, config_, document_, path_, folder); }),
+      "shared/network-issues");
 }
 
 TEST(SwidocUploadLine, IsOneLineWithTheDocumentId) {

@@ -10,17 +10,23 @@ namespace quillbay::platform::credentials {
 namespace {
 
 // The generic schema that secret-tool and other programs understand too.
-const SecretSchema schema = {
-    "org.freedesktop.Secret.Generic",
-    // Matched by its attributes alone, so that an entry written by secret-tool
-    // counts too.
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {
-        {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema schema = {"org.freedesktop.Secret.Generic",
+                             // Matched by its attributes alone, so that an entry written by
+                             // secret-tool counts too.
+                             SECRET_SCHEMA_DONT_MATCH_NAME,
+                             {
+                                 {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                 {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                 {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                             },
+                             0,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr};
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -80,7 +86,9 @@ CredentialError store_error(std::string_view operation, std::string_view cause) 
 // signals never land on the GUI thread's loop.
 class PrivateContext {
  public:
-  PrivateContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+  PrivateContext() : context_(g_main_context_new()) {
+    g_main_context_push_thread_default(context_);
+  }
   PrivateContext(const PrivateContext&) = delete;
   PrivateContext& operator=(const PrivateContext&) = delete;
   ~PrivateContext() {
@@ -101,8 +109,8 @@ class ServiceSession {
  public:
   explicit ServiceSession(std::string_view operation) {
     ErrorSlot error;
-    service_.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
-                                            SECRET_SERVICE_NONE, nullptr, error.out()));
+    service_.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE,
+                                            nullptr, error.out()));
     if (!service_) throw store_error(operation, error.get());
   }
 
@@ -150,10 +158,9 @@ void SecretServiceStore::write(std::string_view secret) {
   std::unique_ptr<SecretValue, SecretValueUnref> value(
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   ErrorSlot error;
-  const gboolean stored =
-      secret_service_store_sync(session.service(), &schema, attributes_of(entry_).get(),
-                                SECRET_COLLECTION_DEFAULT, entry_.label.c_str(), value.get(),
-                                nullptr, error.out());
+  const gboolean stored = secret_service_store_sync(
+      session.service(), &schema, attributes_of(entry_).get(), SECRET_COLLECTION_DEFAULT,
+      entry_.label.c_str(), value.get(), nullptr, error.out());
   if (!stored) throw store_error(operation, error.get());
 }
 

@@ -24,7 +24,9 @@ std::string label(std::string_view key, const DownloadConfig& config) {
 }
 
 // Integer formatting of fmt ignores the locale.
-std::string year_text(const Date& date) { return fmt::format("{:04}", static_cast<int>(date.year())); }
+std::string year_text(const Date& date) {
+  return fmt::format("{:04}", static_cast<int>(date.year()));
+}
 
 std::string swiss_date(const Date& date) {
   return fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(date.day()),
@@ -45,7 +47,8 @@ std::vector<SearchAttribute> swidoc_search_attributes(const DownloadConfig& conf
       {label("search.date", config), swiss_date(document.date)},
       {label("search.number", config), document.number},
   };
-  if (document.receiver) attributes.push_back({label("search.receiver", config), *document.receiver});
+  if (document.receiver)
+    attributes.push_back({label("search.receiver", config), *document.receiver});
   if (const auto amount = format_amount(document)) {
     attributes.push_back({label("search.amount", config), *amount});
   }
@@ -68,11 +71,16 @@ std::string swidoc_description(const DownloadConfig& config, const Document& doc
 std::optional<std::uint64_t> archive_duration_ms(domain::SwidocMode mode) {
   using domain::SwidocMode;
   switch (mode) {
-    case SwidocMode::_5: return 5 * 366 * day_ms;
-    case SwidocMode::_10: return 10 * 366 * day_ms;
-    case SwidocMode::_20: return 20 * 366 * day_ms;
-    case SwidocMode::Unlimited: return std::nullopt;
-    case SwidocMode::Off: break;
+    case SwidocMode::_5:
+      return 5 * 366 * day_ms;
+    case SwidocMode::_10:
+      return 10 * 366 * day_ms;
+    case SwidocMode::_20:
+      return 20 * 366 * day_ms;
+    case SwidocMode::Unlimited:
+      return std::nullopt;
+    case SwidocMode::Off:
+      break;
   }
   throw std::invalid_argument("a download that does not archive has no archive duration");
 }
@@ -87,7 +95,8 @@ nlohmann::ordered_json upload_metadata(const DownloadConfig& config, const Docum
                                        std::string_view folder) {
   nlohmann::ordered_json attributes = nlohmann::ordered_json::array();
   for (const auto& attribute : swidoc_search_attributes(config, document)) {
-    attributes.push_back(nlohmann::ordered_json{{"name", attribute.name}, {"value", attribute.value}});
+    attributes.push_back(
+        nlohmann::ordered_json{{"name", attribute.name}, {"value", attribute.value}});
   }
   const auto duration = archive_duration_ms(config.swidoc);
   return nlohmann::ordered_json{
@@ -101,7 +110,8 @@ nlohmann::ordered_json upload_metadata(const DownloadConfig& config, const Docum
 }
 
 std::string upload_body(std::string_view file_bytes, const nlohmann::ordered_json& metadata) {
-  const nlohmann::ordered_json body{{"fileContent", base64_encode(file_bytes)}, {"metadata", metadata}};
+  const nlohmann::ordered_json body{{"fileContent", base64_encode(file_bytes)},
+                                    {"metadata", metadata}};
   // Compact, and invalid UTF-8 in a name replaced rather than refused.
   return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

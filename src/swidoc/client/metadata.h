@@ -3,12 +3,11 @@
 // description, tags, search attributes and the archive duration, with the
 // words in the language of the download.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "domain/types.h"
 

@@ -17,7 +17,8 @@ class Record {
  public:
   Record(const json& value, std::string name, std::size_t count)
       : value_(value), name_(std::move(name)), count_(count) {
-    if (!value.is_object() && !value.is_array()) domain::throw_invalid_type(value, "struct " + name_);
+    if (!value.is_object() && !value.is_array())
+      domain::throw_invalid_type(value, "struct " + name_);
     if (value.is_array() && value.size() > count_) {
       throw DecodeError("invalid length " + std::to_string(value.size()) +
                         ", expected fewer elements in array");
@@ -73,9 +74,7 @@ ResponseError read_response_error(const json& value) {
   return error;
 }
 
-EmptyResult read_empty_result(const json& value) {
-  domain::throw_invalid_type(value, "unit");
-}
+EmptyResult read_empty_result(const json& value) { domain::throw_invalid_type(value, "unit"); }
 
 UploadResponse read_upload_result(const json& value) {
   const Record record(value, "UploadResponse", 2);

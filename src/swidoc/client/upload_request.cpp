@@ -38,7 +38,8 @@ UploadOutcome send_upload(const net::HttpClient& http, std::string_view api_base
     return http.send(request);
   });
   // An error code in the body of a refused status plays no part.
-  if (response.status < 200 || response.status > 299) throw net::status_error(upload_failed, response);
+  if (response.status < 200 || response.status > 299)
+    throw net::status_error(upload_failed, response);
   const auto reply = net::or_network_error(upload_failed, [&] {
     try {
       return read_upload_response(response.body);
