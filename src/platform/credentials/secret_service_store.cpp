@@ -9,24 +9,19 @@
 namespace quillbay::platform::credentials {
 namespace {
 
-// The generic schema that secret-tool and other programs understand too.
-const SecretSchema schema = {"org.freedesktop.Secret.Generic",
-                             // Matched by its attributes alone, so that an entry written by
-                             // secret-tool counts too.
-                             SECRET_SCHEMA_DONT_MATCH_NAME,
-                             {
-                                 {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                 {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                 {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-                             },
-                             0,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr};
+// The generic schema that secret-tool and other programs understand too,
+// matched by its attributes alone, so that an entry written by secret-tool
+// counts too.
+SecretSchema generic_schema() {
+  SecretSchema schema{};
+  schema.name = "org.freedesktop.Secret.Generic";
+  schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+  schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  schema.attributes[1] = {"username", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  return schema;
+}
+
+const SecretSchema schema = generic_schema();
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
