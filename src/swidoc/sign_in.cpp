@@ -1,6 +1,7 @@
 #include "swidoc/sign_in.h"
 
 #include "domain/app_error.h"
+#include "log/log.h"
 #include "swidoc/client/authorization.h"
 #include "swidoc/client/token_probe.h"
 
@@ -46,7 +47,10 @@ void sign_out(const SwidocState& state) {
   const auto session = state.lock_session();
   try {
     state.credentials().remove();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    // Sign-out still succeeds, but the stored token would come back at the
+    // next start: leave a trace of that.
+    log::warn("quillbay::swidoc", std::string("the stored token could not be removed: ") + error.what());
   }
   state.set_token(std::nullopt);
 }

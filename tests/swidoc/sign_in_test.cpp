@@ -157,6 +157,8 @@ TEST_F(SwidocSignIn, WithoutARunningKeyringTheSignInHoldsForThisRunOnly) {
     EXPECT_EQ(state_.current_token(), good_token);
     EXPECT_EQ(error_code([&] { swidoc::sign_out(state_); }), "none");
     EXPECT_EQ(state_.current_token(), std::nullopt);
+    EXPECT_NE(log_text().find("[WARN][quillbay::swidoc] the stored token could not be removed"),
+              std::string::npos);
     swidoc::sign_in(state_, good_token);
   }
   EXPECT_EQ(stored_token(), std::nullopt);
