@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "abaninja/api/convert/amounts.h"
@@ -113,6 +112,19 @@ TEST(FileName, JoinsDateNumberAndCleanedReceiver) {
   }
 }
 
+// Lower-case hyphenated text of a version-4 UUID of the RFC 4122 variant.
+bool is_v4_uuid(const std::string& text) {
+  if (text.size() != 36 || text[14] != '4' || std::string("89ab").find(text[19]) == std::string::npos) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    const bool hex = (text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f');
+    if (hyphen_place ? text[i] != '-' : !hex) return false;
+  }
+  return true;
+}
+
 AbaInvoice receipt_record() {
   AbaInvoice record;
   record.invoice_id = 1234;
@@ -136,8 +148,7 @@ TEST(ConvertReport, FillsEveryFieldByTheKindsRemoteIdRule) {
   EXPECT_EQ(receipt.receiver, "Muster: AG");  // the cleaner is for the file name only
   EXPECT_EQ(receipt.amount, std::nullopt);    // unreadable: no amount, no failure
   EXPECT_EQ(receipt.currency, "CHF");
-  EXPECT_TRUE(std::regex_match(
-      receipt.uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(is_v4_uuid(receipt.uuid)) << receipt.uuid;
 
   AbaInvoice plain = receipt_record();
   plain.receiver.reset();

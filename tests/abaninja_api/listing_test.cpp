@@ -98,8 +98,8 @@ TEST_F(ListingTest, AFailedPageOrRecordFailsTheWholeList) {
   const auto list = [&] {
     list_reports(client(), tenant, invoices_report, ymd(2024, 1, 1), ymd(2024, 1, 2));
   };
-  fake.add_fault(".*/reports/invoices", {.times = 1});  // page 1 answers as usual
-  fake.add_fault(".*/reports/invoices", {.status = 502, .times = 1});
+  fake.add_fault("*/reports/invoices", {.times = 1});  // page 1 answers as usual
+  fake.add_fault("*/reports/invoices", {.status = 502, .times = 1});
   EXPECT_EQ(app_error_of(list).code(), "abaninja/get-invoices-failed");
   EXPECT_EQ(fake.requests().size(), 2u);
 
@@ -120,7 +120,7 @@ TEST_F(ListingTest, SupplierCreditNotesUseTheirOwnQuery) {
                 "/pagination/suppliers/supplier-credit-notes?sort=raw_invoice_date&direction=DESC"
                 "&page=1&per_page=1000&extend_search%5Braw_invoice_date_DATE_FROM%5D=2024-02-01"
                 "&extend_search%5Braw_invoice_date_DATE_TO%5D=2024-02-29&active_search=extend");
-  fake.add_fault(".*/supplier-credit-notes", {.status = 404});
+  fake.add_fault("*/supplier-credit-notes", {.status = 404});
   EXPECT_EQ(app_error_of([&] {
               list_supplier_credit_notes(client(), tenant, ymd(2024, 2, 1), ymd(2024, 2, 29));
             }).code(),
@@ -208,7 +208,7 @@ TEST_F(JournalTest, FailsAsAWholeOnABadYearDateOrAFailedPage) {
   EXPECT_EQ(app_error_of([&] { list_journal(client(), tenant, ymd(2023, 1, 1), ymd(2023, 1, 31)); })
                 .code(),
             "abaninja/parse-date-failed");
-  fake.add_fault(".*/journal/11", {.status = 500});
+  fake.add_fault("*/journal/11", {.status = 500});
   EXPECT_EQ(app_error_of([&] { list_journal(client(), tenant, ymd(2023, 1, 1), ymd(2023, 1, 31)); })
                 .code(),
             "abaninja/get-journal-failed");
@@ -231,7 +231,7 @@ TEST_F(ListingTest, OnlyALoneStarterModuleMeansNoExtendedModules) {
     EXPECT_EQ(has_extended_modules(client(), tenant), c.extended) << ::testing::PrintToString(c.modules);
   }
   EXPECT_EQ(fake.requests().back().path, std::string("/webapi/accounts/") + tenant + "/definitions/modules");
-  fake.add_fault(".*/modules", {.status = 503});
+  fake.add_fault("*/modules", {.status = 503});
   EXPECT_EQ(app_error_of([&] { has_extended_modules(client(), tenant); }).code(),
             "abaninja/get-journal-failed");
 }

@@ -147,11 +147,11 @@ TEST_F(PdfLinkTest, AnAnswerWithoutAUsableLinkFailsWithTheKindsCode) {
     for (const char* answer : answers) {
       SCOPED_TRACE(std::string(c.code) + " " + answer);
       fake.clear_faults();
-      fake.add_fault("/(webapi/)?accounts/.*", {.status = 200, .body = answer});
+      fake.add_fault("*accounts/*", {.status = 200, .body = answer});
       EXPECT_EQ(app_error_of([&] { resolve_pdf_url(client(), tenant, document); }).code(), c.code);
     }
     fake.clear_faults();
-    fake.add_fault("/(webapi/)?accounts/.*", {.status = 500});
+    fake.add_fault("*accounts/*", {.status = 500});
     EXPECT_EQ(app_error_of([&] { resolve_pdf_url(client(), tenant, document); }).code(), c.code);
     fake.clear_faults();
   }

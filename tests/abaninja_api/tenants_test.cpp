@@ -72,7 +72,7 @@ TEST_F(TenantsTest, AnyOtherTextNamesTheAccountAndIsEncodedAsOneSegment) {
 }
 
 TEST_F(TenantsTest, AFailedListFailsWithTheTenantCode) {
-  fake.add_fault(".*/companies", {.status = 500});
+  fake.add_fault("*/companies", {.status = 500});
   EXPECT_EQ(app_error_of([&] { list_tenants(client(), "."); }).code(),
             "abaninja/get-tenants-failed");
   fake.clear_faults();

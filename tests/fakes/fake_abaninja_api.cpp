@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <regex>
 #include <stdexcept>
 
 namespace quillbay::fakes {
@@ -69,14 +68,39 @@ std::vector<std::string> decoded_segments(std::string_view raw_path) {
   return segments;
 }
 
-bool is_iso_date(const std::string& text) {
-  static const std::regex shape(R"(\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01]))");
-  return std::regex_match(text, shape);
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int two_digits(std::string_view text, std::size_t pos) {
+  return (text[pos] - '0') * 10 + (text[pos + 1] - '0');
 }
 
-bool is_page_number(const std::string& text) {
-  static const std::regex shape(R"([1-9]\d{0,18})");
-  return std::regex_match(text, shape);
+// YYYY-MM-DD with a month of 1 to 12 and a day of 1 to 31.
+bool is_iso_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (const std::size_t pos : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!is_digit(text[pos])) return false;
+  }
+  const int month = two_digits(text, 5);
+  const int day = two_digits(text, 8);
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// 1 and up, no leading zero, at most 19 digits.
+bool is_page_number(std::string_view text) {
+  if (text.empty() || text.size() > 19 || text.front() == '0') return false;
+  return std::all_of(text.begin(), text.end(), is_digit);
+}
+
+// Whole-text match where "*" stands for any run of characters.
+bool glob_match(std::string_view pattern, std::string_view text) {
+  const std::size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return pattern == text;
+  if (!text.starts_with(pattern.substr(0, star))) return false;
+  const std::string_view rest = pattern.substr(star + 1);
+  for (std::size_t from = star; from <= text.size(); ++from) {
+    if (glob_match(rest, text.substr(from))) return true;
+  }
+  return false;
 }
 
 // One pair of a query the API expects: its key as sent (brackets escaped
@@ -436,7 +460,7 @@ void FakeAbaninjaApi::handle(const httplib::Request& request, httplib::Response&
 // With mutex_ held.
 std::optional<ApiFault> FakeAbaninjaApi::take_fault(const std::string& path) {
   for (auto& [pattern, fault] : faults_) {
-    if (fault.times == 0 || !std::regex_match(path, std::regex(pattern))) continue;
+    if (fault.times == 0 || !glob_match(pattern, path)) continue;
     if (fault.times > 0) --fault.times;
     return fault;
   }
@@ -658,9 +682,12 @@ FakeAbaninjaApi::Answer FakeAbaninjaApi::invoice_link(const Exchange& exchange) 
 
 // With mutex_ held.
 FakeAbaninjaApi::Answer FakeAbaninjaApi::credit_note_link(const Exchange& exchange) {
-  static const std::regex body_shape(
-      R"(\{"action":"downloadPdf","invoice_date":"\d{4}-\d{2}-\d{2}"\})");
-  if (!std::regex_match(exchange.seen.body, body_shape)) {
+  const std::string_view body = exchange.seen.body;
+  constexpr std::string_view head = R"({"action":"downloadPdf","invoice_date":")";
+  constexpr std::string_view tail = R"("})";
+  const bool compact = body.size() == head.size() + 10 + tail.size() && body.starts_with(head) &&
+                       body.ends_with(tail) && is_iso_date(body.substr(head.size(), 10));
+  if (!compact) {
     return refuse(400, "the credit-note PDF request needs its compact action body");
   }
   const std::string& tenant = exchange.segments[2];

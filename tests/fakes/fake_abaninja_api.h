@@ -38,8 +38,9 @@ struct FakeAbaninjaEndpoints {
   std::string files_base;  // where the PDF links point (the same server, below /files)
 };
 
-// What to do with the requests whose raw path matches a pattern
-// (std::regex, whole path). Faults are tried in the order they were added.
+// What to do with the requests whose raw path matches a pattern (the whole
+// path; "*" stands for any run of characters). Faults are tried in the order
+// they were added.
 struct ApiFault {
   std::optional<int> status = {};      // answer with this status and a JSON error body
   std::chrono::milliseconds delay{0};  // wait before answering (cut short by stop())
