@@ -1,5 +1,6 @@
 #include "lib/commands.h"
 
+#include "abaninja/api/tenants_command.h"
 #include "abaninja/commands.h"
 #include "lib/relaunch.h"
 #include "swidoc/commands.h"
@@ -28,6 +29,7 @@ CommandTable command_table() {
   CommandTable table;
   table.add("update_relaunch", update_relaunch);
   abaninja::register_login_commands(table);
+  table.add("abaninja_tenants", abaninja::api::abaninja_tenants);
   swidoc::add_swidoc_commands(table);
   return table;
 }
