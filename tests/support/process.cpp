@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <regex>
+#include <algorithm>
 #include <stdexcept>
 
 extern char** environ;
@@ -119,10 +119,19 @@ void ChildProcess::terminate() {
 }
 
 std::optional<LoopbackAddress> parse_listening_line(const std::string& line) {
-  static const std::regex form(R"(^listening http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)$)");
-  std::smatch match;
-  if (!std::regex_match(line, match, form)) return std::nullopt;
-  return LoopbackAddress{std::stoi(match[1]), match[2]};
+  static constexpr std::string_view prefix = "listening http://127.0.0.1:";
+  if (line.rfind(prefix, 0) != 0) return std::nullopt;
+  const auto slash = line.find("/?token=", prefix.size());
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string port = line.substr(prefix.size(), slash - prefix.size());
+  const std::string token = line.substr(slash + 8);
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto is_hex = [&](char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); };
+  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), is_digit) ||
+      token.empty() || !std::all_of(token.begin(), token.end(), is_hex)) {
+    return std::nullopt;
+  }
+  return LoopbackAddress{std::stoi(port), token};
 }
 
 }  // namespace quillbay::testing
