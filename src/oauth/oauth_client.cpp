@@ -68,38 +68,47 @@ std::string OAuthClient::complete_redirect(std::string_view callback_uri) {
 
 std::string OAuthClient::get_access_token() {
   std::unique_lock lock(tokens_mutex_);
-  if (!tokens_) {
-    lock.unlock();
-    throw new_app_error(config_.login_required_code, "User is not signed in");
+  for (;;) {
+    if (!tokens_) {
+      lock.unlock();
+      throw new_app_error(config_.login_required_code, "User is not signed in");
+    }
+    if (clock_() + expiry_margin < tokens_->expires_at) return tokens_->access_token;
+    if (!refresh_) return lead_refresh(lock);
+    const std::shared_ptr<Refresh> under_way = refresh_;
+    refresh_done_.wait(lock, [&] { return under_way->done; });
+    if (under_way->failure) throw AppError(*under_way->failure);
+    if (under_way->access_token) return *under_way->access_token;
+    // That refresh ended with no outcome to share (out of memory): try anew.
   }
-  if (clock_() + expiry_margin < tokens_->expires_at) return tokens_->access_token;
-  return run_refresh(lock);
 }
 
-std::string OAuthClient::run_refresh(std::unique_lock<std::mutex>& tokens_lock) {
-  if (refresh_) {
-    const std::shared_ptr<Refresh> under_way = refresh_;
-    refresh_done_.wait(tokens_lock, [&] { return under_way->done; });
-    if (under_way->failure) std::rethrow_exception(under_way->failure);
-    return under_way->access_token;
-  }
+std::string OAuthClient::lead_refresh(std::unique_lock<std::mutex>& tokens_lock) {
   const auto refresh = std::make_shared<Refresh>();
   refresh_ = refresh;
   const std::string refresh_token = tokens_->refresh_token;
-  tokens_lock.unlock();
-  // The lock is not held across the request: valid tokens stay readable.
+  tokens_lock.unlock();  // not held across the request: valid tokens stay readable
+
+  // However the refresh ends, those who wait for it learn that it is over.
+  struct Announce {
+    OAuthClient& client;
+    std::unique_lock<std::mutex>& lock;
+    Refresh& refresh;
+    ~Announce() {
+      lock.lock();
+      refresh.done = true;
+      client.refresh_.reset();
+      lock.unlock();
+      client.refresh_done_.notify_all();
+    }
+  } announce{*this, tokens_lock, *refresh};
   try {
     refresh->access_token = refresh_tokens(refresh_token);
-  } catch (...) {
-    refresh->failure = std::current_exception();
+    return *refresh->access_token;
+  } catch (const AppError& error) {
+    refresh->failure = error;
+    throw;
   }
-  tokens_lock.lock();
-  refresh->done = true;
-  refresh_.reset();
-  tokens_lock.unlock();
-  refresh_done_.notify_all();
-  if (refresh->failure) std::rethrow_exception(refresh->failure);
-  return refresh->access_token;
 }
 
 std::string OAuthClient::refresh_tokens(const std::string& refresh_token) {

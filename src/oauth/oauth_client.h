@@ -5,7 +5,6 @@
 // seconds. Tokens are never written anywhere.
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "abaninja/api/token_source.h"
+#include "domain/app_error.h"
 #include "net/form.h"
 #include "net/http_client.h"
 #include "oauth/oauth_config.h"
@@ -59,14 +59,15 @@ class OAuthClient : public abaninja::TokenSource {
   std::string access_token() override { return get_access_token(); }
 
  private:
-  // The outcome of one refresh, shared by everyone who waited for it.
+  // The outcome of one refresh, shared by everyone who waited for it. Each
+  // waiter throws a copy of the failure of its own.
   struct Refresh {
     bool done = false;
-    std::string access_token;
-    std::exception_ptr failure;
+    std::optional<std::string> access_token;
+    std::optional<AppError> failure;
   };
 
-  std::string run_refresh(std::unique_lock<std::mutex>& tokens_lock);
+  std::string lead_refresh(std::unique_lock<std::mutex>& tokens_lock);
   std::string refresh_tokens(const std::string& refresh_token);
   std::string store_tokens(const TokenResponse& response);
   TokenResponse request_tokens(const net::FormPairs& fields);
