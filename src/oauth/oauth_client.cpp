@@ -1,8 +1,7 @@
 #include "oauth/oauth_client.h"
 
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "domain/app_error.h"
 #include "net/errors.h"
@@ -20,8 +19,8 @@ MonotonicClock or_steady_clock(MonotonicClock clock) {
 
 // now + seconds, held at the clock's end when the sum does not fit.
 steady_clock::time_point expiry_after(steady_clock::time_point now, std::uint64_t seconds) {
-  const auto room = std::chrono::duration_cast<std::chrono::seconds>(
-      steady_clock::time_point::max() - now);
+  const auto room =
+      std::chrono::duration_cast<std::chrono::seconds>(steady_clock::time_point::max() - now);
   if (room.count() < 0 || seconds >= static_cast<std::uint64_t>(room.count())) {
     return steady_clock::time_point::max();
   }
@@ -31,7 +30,9 @@ steady_clock::time_point expiry_after(steady_clock::time_point now, std::uint64_
 }  // namespace
 
 OAuthClient::OAuthClient(OAuthConfig config, net::HttpClient http, MonotonicClock clock)
-    : config_(std::move(config)), http_(std::move(http)), clock_(or_steady_clock(std::move(clock))) {}
+    : config_(std::move(config)),
+      http_(std::move(http)),
+      clock_(or_steady_clock(std::move(clock))) {}
 
 OAuthRedirectSession OAuthClient::start_redirect_session() {
   OAuthRedirectSession session = new_redirect_session();
@@ -130,10 +131,10 @@ std::string OAuthClient::store_tokens(const TokenResponse& response) {
 
 TokenResponse OAuthClient::request_tokens(const net::FormPairs& fields) {
   const std::string& failed = config_.login_failed_code;
-  const net::Request request{net::Method::Post, config_.token_url, {},
-                             or_app_error(failed, [&] { return token_body(fields); })};
-  const net::Response response =
-      net::or_network_error(failed, [&] { return http_.send(request); });
+  const net::Request request{net::Method::Post, config_.token_url, {}, or_app_error(failed, [&] {
+                               return token_body(fields);
+                             })};
+  const net::Response response = net::or_network_error(failed, [&] { return http_.send(request); });
   if (response.status != 200) throw net::status_error(failed, response);
   return or_app_error(failed, [&] { return parse_token_response(response.body); });
 }

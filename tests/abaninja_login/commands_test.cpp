@@ -1,7 +1,8 @@
 // The sign-in commands as the page calls them, through the real shell.
+#include "abaninja/commands.h"
+
 #include <gtest/gtest.h>
 
-#include "abaninja/commands.h"
 #include "abaninja/login/abaninja_state.h"
 #include "abaninja_login/sign_in_support.h"
 #include "support/shell_harness.h"

@@ -1,8 +1,9 @@
 // Reading the identity provider's pages: the first form with an action, the
 // one-time-code field, and the page's character set.
+#include "abaninja/login/login_page.h"
+
 #include <gtest/gtest.h>
 
-#include "abaninja/login/login_page.h"
 #include "abaninja/login/page_text.h"
 #include "oauth/oauth_test_support.h"
 
@@ -62,7 +63,8 @@ TEST(LoginPage, APageWithoutAFormActionFails) {
   for (const std::string html : {"", "<html><body><p>Wartung</p></body></html>",
                                  "<form method=\"post\"><input id=\"otp\"></form>",
                                  "<template><form action=\"x\"></form></template>"}) {
-    EXPECT_EQ(app_error_of([&] { parse_login_page(html); }).code(), "abaninja/login-failed") << html;
+    EXPECT_EQ(app_error_of([&] { parse_login_page(html); }).code(), "abaninja/login-failed")
+        << html;
   }
   EXPECT_TRUE(log.contains("login-failed: Could not find form[action] value in DOM!"));
 }
@@ -89,7 +91,10 @@ TEST(PageText, ReadsTheBodyInTheNamedCharacterSet) {
       {"text/html", "f\xc3\xbcr", "f\xc3\xbcr"},
       {"", "f\xc3\xbcr", "f\xc3\xbcr"},
       {"text/html; charset=koi8-r", "abc", "abc"},
-      {"text/html; charset=ISO-8859-1", "\xef\xbb\xbf" "f\xc3\xbcr", "f\xc3\xbcr"},
+      {"text/html; charset=ISO-8859-1",
+       "\xef\xbb\xbf"
+       "f\xc3\xbcr",
+       "f\xc3\xbcr"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(page_text(answer(c.content_type, c.body)), c.text) << c.content_type;

@@ -78,7 +78,8 @@ TEST_F(SignInTest, NoSecretReachesTheLog) {
     EXPECT_EQ(text.find(secret), std::string::npos) << "logged: " << secret;
   }
   // The failures were logged, with what identifies them.
-  EXPECT_NE(text.find("[quillbay::abaninja] otp-invalid: OTP Submit returned 200"), std::string::npos);
+  EXPECT_NE(text.find("[quillbay::abaninja] otp-invalid: OTP Submit returned 200"),
+            std::string::npos);
   EXPECT_NE(text.find("status: 500"), std::string::npos);
   EXPECT_NE(text.find("/realms/common/login-actions/authenticate\""), std::string::npos);
   EXPECT_NE(text.find("[quillbay::shared] network-issues: "), std::string::npos);

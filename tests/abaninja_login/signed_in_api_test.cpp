@@ -21,7 +21,8 @@ TEST(SignedInApi, RequestsCarryTheProvidersTokensAndStopWhenNoneCanBeHad) {
   quillbay::testing::ManualClock clock;
   fakes::FakeAbaninjaApi api;
   const std::string api_base = api.start().api_base;
-  api.add_account(fakes::FakeAbaninjaApi::tenant("6c0e5a3e-1b2f-4a8e-9f3d-2b7c9d1e0a11", "Muster AG"));
+  api.add_account(
+      fakes::FakeAbaninjaApi::tenant("6c0e5a3e-1b2f-4a8e-9f3d-2b7c9d1e0a11", "Muster AG"));
   fakes::FakeAbaninjaIdp idp(fakes::abaninja_registration("http://127.0.0.1:9", api_base));
   idp.start();
   idp.add_account({"anna@muster.ch", "Geheim-123", std::nullopt});
@@ -36,8 +37,9 @@ TEST(SignedInApi, RequestsCarryTheProvidersTokensAndStopWhenNoneCanBeHad) {
   settings.clock = clock.clock();
   auto state = std::make_unique<shell::Mutexed<AbaninjaState>>(settings);
 
-  EXPECT_EQ(quillbay::testing::app_error_of([&] { api::tenants_of_signed_in(*state, std::nullopt); })
-                .code(),
+  EXPECT_EQ(quillbay::testing::app_error_of([&] {
+              api::tenants_of_signed_in(*state, std::nullopt);
+            }).code(),
             "abaninja/login-required");
   ASSERT_EQ(abaninja_sign_in(*state, "anna@muster.ch", "Geheim-123"), SignInOutcome::Done);
   EXPECT_EQ(api::tenants_of_signed_in(*state, std::nullopt).size(), 1u);
@@ -50,8 +52,9 @@ TEST(SignedInApi, RequestsCarryTheProvidersTokensAndStopWhenNoneCanBeHad) {
   idp.revoke_refresh_tokens();
   clock.advance(seconds(299));
   const std::size_t sent = api.requests().size();
-  EXPECT_EQ(quillbay::testing::app_error_of([&] { api::tenants_of_signed_in(*state, std::nullopt); })
-                .code(),
+  EXPECT_EQ(quillbay::testing::app_error_of([&] {
+              api::tenants_of_signed_in(*state, std::nullopt);
+            }).code(),
             "abaninja/login-failed");
   EXPECT_EQ(api.requests().size(), sent);
   EXPECT_TRUE(abaninja_is_signed_in(*state));  // signed in, though no token can be had

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 namespace quillbay::fakes {
 namespace {
@@ -21,8 +20,8 @@ constexpr const char* password_execution = "auth-username-password-form";
 constexpr const char* otp_execution = "auth-otp-form";
 
 const std::vector<std::string> auth_query_keys = {
-    "client_id", "redirect_uri",   "state", "response_mode",        "response_type",
-    "scope",     "nonce",          "code_challenge", "code_challenge_method"};
+    "client_id", "redirect_uri", "state",          "response_mode",        "response_type",
+    "scope",     "nonce",        "code_challenge", "code_challenge_method"};
 
 std::string random_hex(std::size_t bytes) {
   static std::mutex mutex;
@@ -174,7 +173,9 @@ std::string login_form(const std::string& action, const std::string& message) {
   return page("Anmelden bei AbaNinja",
               (message.empty() ? "" : "<span class=\"kc-feedback-text\">" + message + "</span>") +
                   "<form id=\"kc-form-login\" onsubmit=\"login.disabled = true; return true;\" "
-                  "action=\"" + action + "\" method=\"post\">"
+                  "action=\"" +
+                  action +
+                  "\" method=\"post\">"
                   "<label for=\"username\">E-Mail</label>"
                   "<input tabindex=\"1\" id=\"username\" name=\"username\" type=\"text\" autofocus>"
                   "<label for=\"password\">Passwort</label>"
@@ -188,7 +189,9 @@ std::string otp_form(const std::string& action, const std::string& message) {
               (message.empty() ? "" : "<span class=\"kc-feedback-text\">" + message + "</span>") +
                   "<p>Geben Sie den Code aus Ihrer Authentifizierungs-App ein. Schön, dass "
                   "Sie da sind.</p>"
-                  "<form id=\"kc-otp-login-form\" action=\"" + action + "\" method=\"post\">"
+                  "<form id=\"kc-otp-login-form\" action=\"" +
+                  action +
+                  "\" method=\"post\">"
                   "<label for=\"otp\">Einmalcode</label>"
                   "<input id=\"otp\" name=\"otp\" autocomplete=\"off\" type=\"text\" autofocus>"
                   "<input name=\"login\" id=\"kc-login\" type=\"submit\" value=\"Anmelden\">"
@@ -295,7 +298,9 @@ int FakeAbaninjaIdp::start(int port) {
   return port_;
 }
 
-std::string FakeAbaninjaIdp::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeAbaninjaIdp::base_url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void FakeAbaninjaIdp::stop() {
   {
@@ -359,9 +364,8 @@ bool FakeAbaninjaIdp::wait_for(IdpStep step, std::size_t count,
                                std::chrono::milliseconds limit) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, limit, [&] {
-    return static_cast<std::size_t>(std::count_if(log_.begin(), log_.end(), [&](const auto& r) {
-             return r.step == step;
-           })) >= count;
+    return static_cast<std::size_t>(std::count_if(
+               log_.begin(), log_.end(), [&](const auto& r) { return r.step == step; })) >= count;
   });
 }
 
@@ -373,8 +377,7 @@ std::vector<std::string> FakeAbaninjaIdp::problems() const {
 std::string FakeAbaninjaIdp::grant_code(const std::string& code_challenge) {
   std::lock_guard lock(mutex_);
   const std::string code = random_hex(16) + "." + random_uuid();
-  codes_[code] =
-      std::make_unique<AuthCode>(AuthCode{code_challenge, registration_.redirect_uri});
+  codes_[code] = std::make_unique<AuthCode>(AuthCode{code_challenge, registration_.redirect_uri});
   return code;
 }
 
@@ -384,11 +387,13 @@ void FakeAbaninjaIdp::revoke_refresh_tokens() {
 }
 
 std::function<bool(const std::string&)> FakeAbaninjaIdp::token_validator() const {
-  return [tokens = tokens_](const std::string& access_token) { return tokens->valid(access_token); };
+  return
+      [tokens = tokens_](const std::string& access_token) { return tokens->valid(access_token); };
 }
 
 void FakeAbaninjaIdp::route() {
-  server_.Get(auth_path, [this](const auto& req, auto& res) { handle(IdpStep::AuthPage, req, res); });
+  server_.Get(auth_path,
+              [this](const auto& req, auto& res) { handle(IdpStep::AuthPage, req, res); });
   server_.Post(authenticate_path, [this](const httplib::Request& req, httplib::Response& res) {
     const bool otp = req.get_param_value("execution") == otp_execution;
     handle(otp ? IdpStep::Otp : IdpStep::Credentials, req, res);
@@ -431,11 +436,19 @@ void FakeAbaninjaIdp::handle(IdpStep step, const httplib::Request& req, httplib:
   }
 
   switch (step) {
-    case IdpStep::AuthPage: auth_page(request, res); break;
-    case IdpStep::Credentials: credentials(request, res, fault); break;
-    case IdpStep::Otp: one_time_code(request, res, fault); break;
+    case IdpStep::AuthPage:
+      auth_page(request, res);
+      break;
+    case IdpStep::Credentials:
+      credentials(request, res, fault);
+      break;
+    case IdpStep::Otp:
+      one_time_code(request, res, fault);
+      break;
     case IdpStep::CodeGrant:
-    case IdpStep::RefreshGrant: token(request, res, fault); break;
+    case IdpStep::RefreshGrant:
+      token(request, res, fault);
+      break;
     case IdpStep::Other:
       res.status = 404;
       res.set_content("Not Found", "text/plain");
@@ -523,7 +536,8 @@ void FakeAbaninjaIdp::auth_page(const IdpRequest& request, httplib::Response& re
 FakeAbaninjaIdp::Session* FakeAbaninjaIdp::session_of(const IdpRequest& request,
                                                       httplib::Response& res) {
   const auto cookie = request.cookies.find(session_cookie);
-  const auto found = cookie == request.cookies.end() ? sessions_.end() : sessions_.find(cookie->second);
+  const auto found =
+      cookie == request.cookies.end() ? sessions_.end() : sessions_.find(cookie->second);
   if (found == sessions_.end()) {
     refuse(res, "form post without the session cookie");
     return nullptr;
@@ -634,7 +648,8 @@ void FakeAbaninjaIdp::code_grant(const IdpRequest& request, httplib::Response& r
   const Pairs fields = token_fields(request);
   const std::vector<std::string> expected = {"client_id", "redirect_uri", "code", "code_verifier",
                                              "grant_type"};
-  if (keys_of(fields) != expected) return refuse(res, "code grant: fields " + join(keys_of(fields)));
+  if (keys_of(fields) != expected)
+    return refuse(res, "code grant: fields " + join(keys_of(fields)));
   const auto value = [&](const char* key) { return value_of(fields, key).value_or(""); };
   if (value("client_id") != registration_.client_id) return refuse(res, "code grant: client_id");
   const auto found = codes_.find(value("code"));
@@ -648,7 +663,8 @@ void FakeAbaninjaIdp::code_grant(const IdpRequest& request, httplib::Response& r
     problems_.push_back("code grant: redirect_uri");
     return invalid_grant(res, "Incorrect redirect_uri");
   }
-  if (!valid_verifier(value("code_verifier")) || s256(value("code_verifier")) != code.code_challenge) {
+  if (!valid_verifier(value("code_verifier")) ||
+      s256(value("code_verifier")) != code.code_challenge) {
     problems_.push_back("code grant: PKCE verification failed");
     return invalid_grant(res, "PKCE verification failed");
   }
@@ -660,7 +676,8 @@ void FakeAbaninjaIdp::refresh_grant(const IdpRequest& request, httplib::Response
   const Pairs fields = token_fields(request);
   const std::vector<std::string> expected = {"client_id", "grant_type", "refresh_token"};
   if (keys_of(fields) != expected) return refuse(res, "refresh: fields " + join(keys_of(fields)));
-  if (value_of(fields, "client_id") != registration_.client_id) return refuse(res, "refresh: client_id");
+  if (value_of(fields, "client_id") != registration_.client_id)
+    return refuse(res, "refresh: client_id");
   if (refresh_tokens_.count(value_of(fields, "refresh_token").value_or("")) == 0) {
     return invalid_grant(res, "Token is not active");
   }

@@ -10,6 +10,8 @@
 // a code) and what the client is meant to send (Origin, User-Agent, no
 // Authorization on token requests). A request that breaks a rule is answered
 // 400 and noted in problems(). Faults can be set per step.
+#include <httplib.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -23,8 +25,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <httplib.h>
 
 namespace quillbay::fakes {
 
@@ -51,12 +51,12 @@ enum class IdpStep { AuthPage, Credentials, Otp, CodeGrant, RefreshGrant, Other 
 
 // What goes wrong at one step. Unset fields change nothing.
 struct IdpFault {
-  std::optional<int> status{};           // answer with this status instead
-  std::optional<std::string> body{};     // answer with this body instead
+  std::optional<int> status{};        // answer with this status instead
+  std::optional<std::string> body{};  // answer with this body instead
   std::optional<std::string> content_type{};
-  std::chrono::milliseconds delay{0};    // before the answer
-  bool hang = false;                     // no answer until release_hung() or stop()
-  bool cut_body = false;                 // announce twice the body, send half, close
+  std::chrono::milliseconds delay{0};  // before the answer
+  bool hang = false;                   // no answer until release_hung() or stop()
+  bool cut_body = false;               // announce twice the body, send half, close
 
   // The 302 to the callback (Credentials or Otp).
   bool no_location = false;
@@ -68,7 +68,7 @@ struct IdpFault {
   // The token answer (CodeGrant or RefreshGrant).
   bool no_refresh_token = false;
   bool expires_in_as_text = false;
-  bool duplicate_key = false;            // access_token given twice
+  bool duplicate_key = false;  // access_token given twice
   bool malformed_json = false;
 };
 
@@ -77,9 +77,9 @@ struct IdpRequest {
   IdpStep step = IdpStep::Other;
   std::string method;
   std::string path;
-  std::string target;     // path and query as sent
-  Pairs query;            // decoded, in order
-  Pairs form;             // the decoded form body, in order
+  std::string target;  // path and query as sent
+  Pairs query;         // decoded, in order
+  Pairs form;          // the decoded form body, in order
   std::string body;
   httplib::Headers headers;
   std::map<std::string, std::string> cookies;

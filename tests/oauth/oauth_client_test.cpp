@@ -1,6 +1,8 @@
 // The OAuth client against the fake identity provider: the code exchange,
 // the checks of the callback, the cached token with its two-second margin,
 // and the refresh, one at a time.
+#include "oauth/oauth_client.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -10,7 +12,6 @@
 
 #include "fakes/fake_abaninja_idp.h"
 #include "net/http_client.h"
-#include "oauth/oauth_client.h"
 #include "oauth/oauth_config.h"
 #include "oauth/oauth_test_support.h"
 
@@ -96,7 +97,8 @@ TEST_F(OAuthClientTest, SendsTheSameFieldsAsJsonWhenConfigured) {
             std::string::npos);
   const auto refresh = idp_.requests(fakes::IdpStep::RefreshGrant).at(0);
   EXPECT_EQ(refresh.body.rfind(R"({"client_id":"rpymzwwz-hipra","grant_type":"refresh_token",)"
-                               R"("refresh_token":")", 0),
+                               R"("refresh_token":")",
+                               0),
             0u);
   expect_no_problems();
 }

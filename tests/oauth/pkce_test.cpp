@@ -1,4 +1,6 @@
 // The random values of an authorization request and the codecs around them.
+#include "oauth/pkce.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,15 +9,13 @@
 
 #include "domain/types.h"
 #include "net/form.h"
-#include "oauth/pkce.h"
 #include "oauth/redirect.h"
 #include "oauth/token_response.h"
 
 namespace quillbay::oauth {
 namespace {
 
-const std::string unreserved =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+const std::string unreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
 
 TEST(Pkce, ChallengeIsTheUnpaddedBase64urlOfTheSha256) {
   // RFC 7636, appendix B.
@@ -27,7 +27,7 @@ TEST(Pkce, ChallengeIsTheUnpaddedBase64urlOfTheSha256) {
 
 TEST(Pkce, Base64urlMatchesTheRfcVectorsWithoutPadding) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},         {"foo", "Zm9v"},
+      {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
       {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "-_-_"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(base64url_encode(bytes), text) << text;
@@ -104,9 +104,9 @@ TEST(RedirectCallback, TakesStateAndCodeOnceEachAndSkipsOtherKeys) {
 }
 
 TEST(TokenResponse, ReadsTheThreeMembersAndIgnoresOthers) {
-  const TokenResponse response = parse_token_response(
-      R"({"access_token":"at","expires_in":300,"refresh_expires_in":1800,)"
-      R"("refresh_token":"rt","token_type":"Bearer","scope":"openid"})");
+  const TokenResponse response =
+      parse_token_response(R"({"access_token":"at","expires_in":300,"refresh_expires_in":1800,)"
+                           R"("refresh_token":"rt","token_type":"Bearer","scope":"openid"})");
   EXPECT_EQ(response.access_token, "at");
   EXPECT_EQ(response.expires_in, 300u);
   EXPECT_EQ(response.refresh_token, "rt");
@@ -123,9 +123,11 @@ TEST(TokenResponse, RefusesWhatIsNoTokenResponseWithoutQuotingIt) {
       R"({"access_token":")" + secret + R"(","expires_in":"300","refresh_token":"r"})",
       R"({"access_token":")" + secret + R"(","expires_in":-1,"refresh_token":"r"})",
       R"({"access_token":")" + secret + R"(","expires_in":1.5,"refresh_token":"r"})",
-      R"({"access_token":")" + secret + R"(","expires_in":18446744073709551616,"refresh_token":"r"})",
+      R"({"access_token":")" + secret +
+          R"(","expires_in":18446744073709551616,"refresh_token":"r"})",
       R"({"access_token":7,"expires_in":300,"refresh_token":")" + secret + R"("})",
-      R"({"access_token":")" + secret + R"(","access_token":"b","expires_in":300,"refresh_token":"r"})",
+      R"({"access_token":")" + secret +
+          R"(","access_token":"b","expires_in":300,"refresh_token":"r"})",
       R"({"access_token":")" + secret + R"(","expires_in":30)",
       R"([")" + secret + R"("])",
       "",

@@ -72,9 +72,8 @@ Matches match_forms(const GumboNode* document) {
         if (id != nullptr && std::strcmp(id, "otp") == 0) ++matches.otp_inputs;
       }
     }
-    const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT
-                                      ? node->v.document.children
-                                      : node->v.element.children;
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
     for (unsigned int i = children.length; i > 0; --i) {
       pending.emplace_back(static_cast<const GumboNode*>(children.data[i - 1]), below_form);
     }

@@ -7,9 +7,10 @@ namespace quillbay::abaninja::login {
 namespace {
 
 constexpr std::array<std::string_view, 17> latin1_labels = {
-    "ansi_x3.4-1968", "ascii",     "cp1252",      "cp819",           "csisolatin1", "ibm819",
-    "iso-8859-1",     "iso-ir-100", "iso8859-1",  "iso88591",        "iso_8859-1",  "iso_8859-1:1987",
-    "l1",             "latin1",    "us-ascii",    "windows-1252",    "x-cp1252"};
+    "ansi_x3.4-1968", "ascii",           "cp1252",     "cp819",     "csisolatin1",
+    "ibm819",         "iso-8859-1",      "iso-ir-100", "iso8859-1", "iso88591",
+    "iso_8859-1",     "iso_8859-1:1987", "l1",         "latin1",    "us-ascii",
+    "windows-1252",   "x-cp1252"};
 
 // windows-1252 at 0x80 to 0x9F; the five unassigned bytes stay C1 controls.
 constexpr std::array<char16_t, 32> windows_1252_high = {

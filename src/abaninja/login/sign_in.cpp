@@ -93,8 +93,8 @@ SignInOutcome abaninja_sign_in(shell::Mutexed<AbaninjaState>& shared, const std:
   const auto state = shared.lock();
   const LoginSettings& settings = state->settings();
   std::unique_ptr<LoginSession> session = new_login_session(settings);
-  const oauth::OAuthRedirectSession redirect = or_app_error(
-      login_failed_code, [&] { return session->oauth()->start_redirect_session(); });
+  const oauth::OAuthRedirectSession redirect =
+      or_app_error(login_failed_code, [&] { return session->oauth()->start_redirect_session(); });
 
   const net::Request page_request{
       net::Method::Get, authorization_url(settings, session->oauth()->config(), redirect), {}, {}};
@@ -125,7 +125,8 @@ void abaninja_otp(shell::Mutexed<AbaninjaState>& shared, const std::string& otp)
   }
   const std::optional<std::string> action = session->take_pending_action();
   if (!action) {
-    throw new_app_error(login_failed_code, "Could not find form[action] value from previous invoke");
+    throw new_app_error(login_failed_code,
+                        "Could not find form[action] value from previous invoke");
   }
   const net::Response answer =
       post_form(*session, state->settings(), *action, {{"otp", otp}, {"login", "Anmelden"}});
