@@ -1,10 +1,168 @@
 #include "log/posthog/analytics.h"
 
-namespace quillbay::analytics {
+#include <openssl/rand.h>
 
-// Not wired to the analytics service yet: every event is dropped.
-void init_analytics() {}
-void capture_exception(std::string_view, std::string_view) {}
-void capture_app_updated(std::string_view, std::string_view, std::string_view) {}
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+
+#include "lib/configuration.h"
+#include "lib/settings.h"
+
+namespace quillbay::analytics {
+namespace {
+
+// Process-wide and never destroyed: captures may come from any thread up to
+// the process's very end.
+struct AnalyticsState {
+  std::shared_mutex id_mutex;
+  std::optional<std::string> distinct_id;  // guarded by id_mutex
+  std::atomic<bool> initialised{false};
+  std::atomic<AnalyticsPipeline*> sender{nullptr};
+};
+
+AnalyticsState& state() {
+  static auto* const analytics = new AnalyticsState;
+  return *analytics;
+}
+
+std::string new_uuid_v4() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random source");
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 15];
+  }
+  return text;
+}
+
+std::string replaced(std::string_view text, std::string_view what, std::string_view with) {
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const auto at = text.find(what, start);
+    out.append(text.substr(start, at - start));
+    if (at == std::string_view::npos) return out;
+    out.append(with);
+    start = at + what.size();
+  }
+}
+
+// Cuts the query and fragment of every web address in the text.
+void drop_url_queries(std::string& text) {
+  for (const std::string_view scheme : {"https://", "http://"}) {
+    for (auto at = text.find(scheme); at != std::string::npos; at = text.find(scheme, at + 1)) {
+      const auto end = text.find_first_of(" \t\r\n\"'<>", at);
+      const auto cut = text.find_first_of("?#", at);
+      if (cut != std::string::npos && cut < end) {
+        text.erase(cut, (end == std::string::npos ? text.size() : end) - cut);
+      }
+    }
+  }
+}
+
+// Error messages are built clean by their makers; this keeps a home folder or
+// a URL query out of the service even when one slips into a message.
+std::string scrubbed(std::string_view message) {
+  const char* home = std::getenv("HOME");
+  std::string text = home && std::string_view(home).size() > 1 ? replaced(message, home, "~") : std::string(message);
+  drop_url_queries(text);
+  return text;
+}
+
+void capture(std::optional<AnalyticsEvent> event) noexcept {
+  if (!event) return;
+  AnalyticsPipeline* sender = state().sender.load(std::memory_order_acquire);
+  if (!sender) return;
+  try {
+    sender->hand_over(std::move(*event));
+  } catch (...) {
+    // Out of memory: the event is lost, the caller goes on.
+  }
+}
+
+}  // namespace
+
+void init_analytics() {
+  lib::Settings settings;
+  try {
+    settings = lib::load_settings();
+  } catch (const lib::SettingsError&) {
+    // The start refuses bad settings before this point; keep analytics off.
+  }
+  init_analytics({settings.analytics_endpoint, settings.analytics_key});
+}
+
+void init_analytics(AnalyticsOptions options) {
+  {
+    std::unique_lock lock(state().id_mutex);
+    state().distinct_id = new_uuid_v4();
+  }
+  if (state().initialised.exchange(true)) throw std::logic_error("PostHog sender is alread set");
+  if (options.endpoint) {
+    state().sender.store(new AnalyticsPipeline({*options.endpoint, options.api_key, options.request_timeout}),
+                         std::memory_order_release);
+  }
+  capture(new_analytics_event("Application Opened"));
+}
+
+std::optional<AnalyticsEvent> new_analytics_event(std::string_view name) {
+  std::shared_lock lock(state().id_mutex);
+  if (!state().distinct_id) return std::nullopt;
+  AnalyticsEvent event{std::string(name), *state().distinct_id, nlohmann::ordered_json::object()};
+  event.properties["$app_name"] = lib::product_name;
+  event.properties["$app_version"] = lib::version;
+  return event;
+}
+
+void capture_exception(std::string_view code, std::string_view message) {
+  auto event = new_analytics_event("$exception");
+  if (!event) return;
+  event->properties["$exception_level"] = "error";
+  event->properties["$exception_list"] = nlohmann::ordered_json::array(
+      {{{"type", code},
+        {"value", scrubbed(message)},
+        {"mechanism", {{"handled", true}, {"synthetic", false}}}}});
+  capture(std::move(event));
+}
+
+void capture_download_started(std::string_view event_name, std::uint32_t download_id,
+                              const domain::DownloadConfig& config) {
+  auto event = new_analytics_event(event_name);
+  if (!event) return;
+  event->properties["Download ID"] = download_id;
+  event->properties["Range From"] = domain::format_date(config.range_from);
+  event->properties["Range To"] = domain::format_date(config.range_to);
+  event->properties["swiDoc"] = domain::to_number(config.swidoc);
+  event->properties["Language"] = domain::language_code(config.language);
+  capture(std::move(event));
+}
+
+void capture_download_ended(std::string_view event_name, std::uint32_t download_id,
+                            const domain::DownloadCounts& counts) {
+  auto event = new_analytics_event(event_name);
+  if (!event) return;
+  event->properties["Download ID"] = download_id;
+  event->properties["Document Count"] = counts.total;
+  event->properties["Success Count"] = counts.done;
+  event->properties["Error Count"] = counts.errors;
+  event->properties["Warning Count"] = counts.warnings;
+  capture(std::move(event));
+}
+
+void capture_app_updated(std::string_view event_name, std::string_view new_version,
+                         std::string_view old_version) {
+  auto event = new_analytics_event(event_name);
+  if (!event) return;
+  event->properties["New Version"] = new_version;
+  event->properties["Old Version"] = old_version;
+  capture(std::move(event));
+}
 
 }  // namespace quillbay::analytics
