@@ -17,6 +17,7 @@
 #include "shell/plugins/single_instance.h"
 #include "shell/plugins/sql_plugin.h"
 #include "sqlite/schema.h"
+#include "update/updater_plugin.h"
 #include "swidoc/swidoc_state.h"
 
 namespace quillbay::lib {
@@ -45,6 +46,7 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SqlPlugin>(std::string(database_connection),
                                                     sqlite::app_migrations()))
+      .plugin(update::make_updater_plugin(settings.update_endpoint, settings.update_pubkey))
       .plugin(std::make_unique<shell::FsPlugin>())
       .plugin(std::make_unique<shell::DialogPlugin>(platform.dialogs))
       .plugin(std::make_unique<shell::LogPlugin>())
