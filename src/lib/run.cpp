@@ -17,8 +17,8 @@
 #include "shell/plugins/single_instance.h"
 #include "shell/plugins/sql_plugin.h"
 #include "sqlite/schema.h"
-#include "update/updater_plugin.h"
 #include "swidoc/swidoc_state.h"
+#include "update/updater_plugin.h"
 
 namespace quillbay::lib {
 
