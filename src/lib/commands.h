@@ -11,7 +11,8 @@
 
 namespace quillbay::lib {
 
-using Handler = std::function<nlohmann::json(shell::App&, const shell::Args&)>;
+// The result keeps its key order on the way to the page.
+using Handler = std::function<shell::Outgoing(shell::App&, const shell::Args&)>;
 
 class CommandTable {
  public:

@@ -26,7 +26,7 @@ void report_fatal(std::string_view description) {
   log::error("quillbay", text);
 }
 
-void answer(const Reply& reply, const std::function<nlohmann::json()>& body) {
+void answer(const Reply& reply, const std::function<Outgoing()>& body) {
   try {
     reply(true, body());
   } catch (const NoReply&) {
@@ -40,7 +40,7 @@ void answer(const Reply& reply, const std::function<nlohmann::json()>& body) {
   }
 }
 
-void App::emit(const std::string& event, nlohmann::json payload) {
+void App::emit(const std::string& event, Outgoing payload) {
   post_to_main([this, event, payload = std::move(payload)] {
     if (host_) host_->deliver_event(event, payload);
   });

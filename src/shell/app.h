@@ -76,7 +76,7 @@ class Host {
   // GUI thread, after the setup hook.
   virtual void load_page(App& app) = 0;
   // GUI thread.
-  virtual void deliver_event(const std::string& event, const nlohmann::json& payload) = 0;
+  virtual void deliver_event(const std::string& event, const Outgoing& payload) = 0;
   // GUI thread, after the loop ended.
   virtual void destroy() {}
 };
@@ -110,7 +110,7 @@ class App {
   Host& host() { return *host_; }
 
   // Any thread: hands the event to the page through the GUI FIFO.
-  void emit(const std::string& event, nlohmann::json payload);
+  void emit(const std::string& event, Outgoing payload);
   // Any thread: ends the loop, cleans up and starts the program again.
   void request_restart();
   // Any thread: ends the loop; the process exits with `code`.
@@ -140,7 +140,7 @@ class App {
 
 // Runs `body` and answers the call with its value, an AppError's {code}, or
 // a refusal's text.
-void answer(const Reply& reply, const std::function<nlohmann::json()>& body);
+void answer(const Reply& reply, const std::function<Outgoing()>& body);
 
 class Builder {
  public:

@@ -25,9 +25,10 @@ Invocation parse_invocation(const std::string& text, Reply reply) {
   return invocation;
 }
 
-std::string reply_text(bool ok, const nlohmann::json& value) {
-  return nlohmann::json{{ok ? "ok" : "err", value}}.dump(-1, ' ', false,
-                                                         nlohmann::json::error_handler_t::replace);
+std::string reply_text(bool ok, const Outgoing& value) {
+  Outgoing envelope = Outgoing::object();
+  envelope[ok ? "ok" : "err"] = value;
+  return envelope.dump(-1, ' ', false, Outgoing::error_handler_t::replace);
 }
 
 const nlohmann::json* Args::find(std::string_view key) const {

@@ -12,8 +12,12 @@
 
 namespace quillbay::shell {
 
+// What goes to the page keeps its key order (records such as a tenant, and
+// event payloads, have a fixed one).
+using Outgoing = nlohmann::ordered_json;
+
 // Delivers the outcome of one call; may be called on any thread, once.
-using Reply = std::function<void(bool ok, nlohmann::json value)>;
+using Reply = std::function<void(bool ok, Outgoing value)>;
 
 struct Invocation {
   std::string cmd;
@@ -35,6 +39,6 @@ struct NoReply {};
 Invocation parse_invocation(const std::string& text, Reply reply);
 
 // The reply text the hosts carry: {"ok": value} or {"err": value}.
-std::string reply_text(bool ok, const nlohmann::json& value);
+std::string reply_text(bool ok, const Outgoing& value);
 
 }  // namespace quillbay::shell

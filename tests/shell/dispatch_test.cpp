@@ -83,6 +83,24 @@ TEST_F(DispatchTest, AnswersWithTheHandlersValue) {
   EXPECT_EQ(result.value, (nlohmann::json{{"text", "hi"}, {"id", 7}}));
 }
 
+TEST_F(DispatchTest, ResultsAndEventsKeepTheirKeyOrder) {
+  table_.add("ordered", [](shell::App& app, const shell::Args&) {
+    shell::Outgoing record = shell::Outgoing::object();
+    record["uuid"] = "u";
+    record["name"] = "n";
+    record["initials_color"] = nullptr;
+    app.emit("download_done", record);
+    return record;
+  });
+  const auto result = harness().call("ordered");
+  EXPECT_EQ(result.text, R"({"uuid":"u","name":"n","initials_color":null})");
+  for (int i = 0; i < 100 && harness().event_texts().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(harness().event_texts().size(), 1u);
+  EXPECT_EQ(harness().event_texts()[0].second, result.text);
+}
+
 TEST_F(DispatchTest, UnknownNamesAreRefusedWithTextNamingTheCommand) {
   for (const std::string name : {"ECHO", "echo ", "echo2", "", "plugin:nothing", "plugin:sql"}) {
     const auto result = harness().call(name);

@@ -46,11 +46,11 @@ class ShellHarness::RecordingHost : public shell::Host {
  public:
   std::promise<shell::App*> created;
   std::mutex mutex;
-  std::vector<std::pair<std::string, nlohmann::json>> events;
+  std::vector<std::pair<std::string, shell::Outgoing>> events;
 
   void create(shell::App& app) override { app_ = &app; }
   void load_page(shell::App& app) override { created.set_value(&app); }
-  void deliver_event(const std::string& event, const nlohmann::json& payload) override {
+  void deliver_event(const std::string& event, const shell::Outgoing& payload) override {
     std::lock_guard lock(mutex);
     events.emplace_back(event, payload);
   }
@@ -90,9 +90,9 @@ std::optional<CallResult> ShellHarness::Pending::wait(std::chrono::milliseconds 
 std::shared_ptr<ShellHarness::Pending> ShellHarness::start_call(const std::string& cmd,
                                                                 nlohmann::json args) {
   auto pending = std::make_shared<Pending>();
-  shell::Invocation invocation{cmd, std::move(args), [pending](bool ok, nlohmann::json value) {
+  shell::Invocation invocation{cmd, std::move(args), [pending](bool ok, shell::Outgoing value) {
                                  std::lock_guard lock(pending->mutex);
-                                 pending->result = CallResult{ok, std::move(value)};
+                                 pending->result = CallResult{ok, value, value.dump()};
                                  pending->done.notify_all();
                                }};
   app_->handle(std::move(invocation));
@@ -108,7 +108,14 @@ CallResult ShellHarness::call(const std::string& cmd, nlohmann::json args,
 
 std::vector<std::pair<std::string, nlohmann::json>> ShellHarness::events() {
   std::lock_guard lock(host_->mutex);
-  return host_->events;
+  return {host_->events.begin(), host_->events.end()};
+}
+
+std::vector<std::pair<std::string, std::string>> ShellHarness::event_texts() {
+  std::lock_guard lock(host_->mutex);
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& [event, payload] : host_->events) texts.emplace_back(event, payload.dump());
+  return texts;
 }
 
 shell::AppConfig test_config() {

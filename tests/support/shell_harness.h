@@ -47,6 +47,7 @@ class IsolatedHome {
 struct CallResult {
   bool ok = false;
   nlohmann::json value;
+  std::string text;  // the value as the page receives it, key order kept
 };
 
 class ShellHarness {
@@ -73,6 +74,8 @@ class ShellHarness {
 
   // Events that reached the page, in order.
   std::vector<std::pair<std::string, nlohmann::json>> events();
+  // The same, each payload as the page receives it (key order kept).
+  std::vector<std::pair<std::string, std::string>> event_texts();
 
   int exit_code() const { return exit_code_; }
 

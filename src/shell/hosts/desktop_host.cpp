@@ -84,11 +84,11 @@ class DesktopHost : public Host {
     webkit_web_view_load_uri(view_, (std::string(page_origin) + app.config().window.url).c_str());
   }
 
-  void deliver_event(const std::string& event, const nlohmann::json& payload) override {
+  void deliver_event(const std::string& event, const Outgoing& payload) override {
     if (!view_) return;
     const std::string script = "window.__QUILLBAY__&&window.__QUILLBAY__.emit(" +
                                nlohmann::json(event).dump() + "," +
-                               payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                               payload.dump(-1, ' ', false, Outgoing::error_handler_t::replace) +
                                ")";
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
@@ -167,7 +167,7 @@ class DesktopHost : public Host {
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     // The reply object is used on the GUI thread only, through the FIFO.
-    Reply answer = [reply, context](bool ok, nlohmann::json value) {
+    Reply answer = [reply, context](bool ok, Outgoing value) {
       post_to_main([reply, context, text = reply_text(ok, value)] {
         JSCValue* result = jsc_value_new_string(context, text.c_str());
         webkit_script_message_reply_return_value(reply, result);

@@ -129,10 +129,11 @@ class LoopbackHost : public Host {
     std::cout << "listening http://127.0.0.1:" << port_ << "/?token=" << token_ << std::endl;
   }
 
-  void deliver_event(const std::string& event, const nlohmann::json& payload) override {
-    const std::string data =
-        nlohmann::json{{"event", event}, {"payload", payload}}.dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  void deliver_event(const std::string& event, const Outgoing& payload) override {
+    Outgoing message = Outgoing::object();
+    message["event"] = event;
+    message["payload"] = payload;
+    const std::string data = message.dump(-1, ' ', false, Outgoing::error_handler_t::replace);
     std::lock_guard lock(subscribers_mutex_);
     for (auto& subscriber : subscribers_) {
       std::lock_guard hold(subscriber->mutex);
@@ -184,7 +185,7 @@ class LoopbackHost : public Host {
   std::string call(const std::string& body) {
     auto done = std::make_shared<std::promise<std::string>>();
     auto answer = done->get_future();
-    Reply reply = [done](bool ok, nlohmann::json value) {
+    Reply reply = [done](bool ok, Outgoing value) {
       post_to_main([done, text = reply_text(ok, value)] { done->set_value(text); });
     };
     try {
