@@ -28,6 +28,10 @@ TEST_F(SignInTest, SignsInWithoutACodeAndHoldsAnAcceptedToken) {
   EXPECT_EQ(requests[1].step, IdpStep::Credentials);
   EXPECT_EQ(requests[1].body, "username=anna%40muster.ch&password=Geheim-123");
   EXPECT_EQ(requests[2].step, IdpStep::CodeGrant);
+  // The verifier goes into the code exchange only, never into the authorization request.
+  const std::string verifier = requests[2].form.at(3).second;
+  EXPECT_EQ(requests[2].form.at(3).first, "code_verifier");
+  EXPECT_EQ(requests[0].target.find(verifier), std::string::npos);
   // The session's cookie and browser headers go with every later request.
   const std::string cookie = requests[1].cookies.at("AUTH_SESSION_ID");
   EXPECT_EQ(requests[2].cookies.at("AUTH_SESSION_ID"), cookie);
@@ -102,6 +106,7 @@ TEST_F(SignInTest, AFailedSignInLeavesTheStateAsItWas) {
   const std::string two_code_fields =
       "<form action=\"" + idp.base_url() + "/x\"><input id=\"otp\"><input id=\"otp\"></form>";
   const std::string callback = std::string(web_base) + "/oauthcb";
+  const std::string followed = idp.base_url() + "/followed";
   std::string oversized = "<form action=\"" + idp.base_url() + "/x\"></form>";
   oversized.resize(256 * 1024 + 1, ' ');
   const Case cases[] = {
@@ -121,8 +126,14 @@ TEST_F(SignInTest, AFailedSignInLeavesTheStateAsItWas) {
        IdpStep::Credentials,
        {.status = 200, .body = page_without_form},
        "abaninja/login-failed"},
-      {"credentials 303", IdpStep::Credentials, {.status = 303}, "abaninja/login-failed"},
-      {"credentials 301", IdpStep::Credentials, {.status = 301}, "abaninja/login-failed"},
+      {"credentials 303",
+       IdpStep::Credentials,
+       {.status = 303, .location = followed},
+       "abaninja/login-failed"},
+      {"credentials 301",
+       IdpStep::Credentials,
+       {.status = 301, .location = followed},
+       "abaninja/login-failed"},
       {"302 without Location",
        IdpStep::Credentials,
        {.no_location = true},
@@ -181,6 +192,7 @@ TEST_F(SignInTest, AFailedSignInLeavesTheStateAsItWas) {
     idp.clear_faults();
     idp.release_hung();
   }
+  EXPECT_EQ(idp.count(IdpStep::Other), 0u);  // no redirect was followed
   EXPECT_TRUE(log.contains("login-invalid: Credentials submit returned 200"));
   EXPECT_TRUE(log.contains("login-failed: Could not find form[action] value in DOM!"));
   EXPECT_TRUE(log.contains("login-failed: Redirect state does not fit session state"));
