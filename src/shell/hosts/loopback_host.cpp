@@ -117,6 +117,8 @@ class LoopbackHost : public Host {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the loopback host cannot listen");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the loop runs would never return.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (const int signal : {SIGTERM, SIGINT}) {
       g_unix_signal_add(signal, [](gpointer self) -> gboolean {
         static_cast<LoopbackHost*>(self)->app_->request_exit(0);
