@@ -151,7 +151,6 @@ class FakeAbaninjaIdp {
 
   void route();
   void handle(IdpStep step, const httplib::Request& req, httplib::Response& res);
-  bool apply_delay_and_hang(const IdpFault& fault);
   void auth_page(const IdpRequest& request, httplib::Response& res);
   void credentials(const IdpRequest& request, httplib::Response& res, const IdpFault& fault);
   void one_time_code(const IdpRequest& request, httplib::Response& res, const IdpFault& fault);
