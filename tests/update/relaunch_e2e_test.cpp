@@ -285,6 +285,11 @@ TEST(UpdateRelaunch, InstallsTheUpdateAndRunsTheNewExecutable) {
     EXPECT_TRUE(read_file(installed) == new_build) << "the installed file is not the new build";
     EXPECT_EQ(fs::status(installed).permissions(), fs::perms(0755));
 
+    // Without oldVersion the shell refuses the call and nothing restarts.
+    const nlohmann::json refused = page.invoke({{"cmd", "update_relaunch"}, {"args", {{"newVersion", "2.0.24"}}}});
+    ASSERT_TRUE(refused.contains("err")) << refused;
+    EXPECT_THAT(refused["err"].get<std::string>(), ::testing::HasSubstr("oldVersion"));
+
     // Never answers: the application restarts under it.
     relaunch = std::async(std::launch::async, [&page] {
       return page.invoke({{"cmd", "update_relaunch"}, {"args", {{"newVersion", "2.0.24"}, {"oldVersion", "2.0.23"}}}});
