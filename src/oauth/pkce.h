@@ -1,6 +1,6 @@
 #pragma once
 // The random values of one authorization request: the PKCE verifier and its
-// S256 challenge (RFC 7636), and the version-4 UUIDs of state and nonce.
+// S256 challenge (RFC 7636).
 #include <string>
 #include <string_view>
 
@@ -15,9 +15,6 @@ std::string new_code_verifier();
 // The unpadded Base64url form of the SHA-256 digest of the verifier's bytes
 // (43 characters).
 std::string code_challenge(std::string_view verifier);
-
-// A new version-4 UUID, hyphenated, lower case (36 characters).
-std::string new_uuid_v4();
 
 // Base64url (RFC 4648, section 5) without padding.
 std::string base64url_encode(std::string_view bytes);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "domain/types.h"
+#include "domain/uuid.h"
 #include "net/form.h"
 #include "oauth/pkce.h"
 
@@ -25,10 +26,10 @@ OAuthRedirectSession new_redirect_session() {
   std::string verifier = new_code_verifier();
   std::string challenge = code_challenge(verifier);
   return OAuthRedirectSession{
-      .state = new_uuid_v4(),
+      .state = domain::new_uuid_v4(),
       .response_mode = "fragment",
       .response_type = "code",
-      .nonce = new_uuid_v4(),
+      .nonce = domain::new_uuid_v4(),
       .code_challenge = std::move(challenge),
       .code_verifier = std::move(verifier),
       .code_challenge_method = "S256",

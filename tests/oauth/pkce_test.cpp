@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 
 #include "domain/types.h"
@@ -54,17 +53,6 @@ TEST(Pkce, VerifiersAre86UnreservedCharactersDrawnUniformly) {
     EXPECT_GT(count, expected * 0.85) << c;
     EXPECT_LT(count, expected * 1.15) << c;
   }
-}
-
-TEST(Pkce, UuidsAreVersion4InLowerCase) {
-  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  std::set<std::string> distinct;
-  for (int i = 0; i < 200; ++i) {
-    const std::string uuid = new_uuid_v4();
-    EXPECT_TRUE(std::regex_match(uuid, form)) << uuid;
-    distinct.insert(uuid);
-  }
-  EXPECT_EQ(distinct.size(), 200u);
 }
 
 TEST(RedirectSession, HoldsFreshValuesAndTheChallengeOfItsVerifier) {

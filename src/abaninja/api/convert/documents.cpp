@@ -1,10 +1,6 @@
 #include "abaninja/api/convert/documents.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +8,7 @@
 #include "abaninja/api/convert/dates.h"
 #include "domain/app_error.h"
 #include "domain/file_name.h"
+#include "domain/uuid.h"
 
 namespace quillbay::abaninja::api::convert {
 namespace {
@@ -147,24 +144,7 @@ std::string document_file_name(const domain::Date& date, std::string_view number
 }
 
 std::string new_document_uuid() {
-  std::array<unsigned char, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw new_app_error("abaninja/uuid-failed", "getrandom failed");
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += hex[bytes[i] >> 4];
-    text += hex[bytes[i] & 0x0F];
-  }
-  return text;
+  return or_app_error("abaninja/uuid-failed", [] { return domain::new_uuid_v4(); });
 }
 
 }  // namespace quillbay::abaninja::api::convert
