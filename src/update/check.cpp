@@ -1,6 +1,7 @@
 #include "update/check.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 namespace quillbay::update {
@@ -28,7 +29,8 @@ std::string required_text(const nlohmann::json& answer, const char* key) {
 std::optional<std::string> optional_text(const nlohmann::json& answer, const char* key) {
   const auto it = answer.find(key);
   if (it == answer.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw UpdateRefused(fmt::format("the update answer's `{}` is not a text", key));
+  if (!it->is_string())
+    throw UpdateRefused(fmt::format("the update answer's `{}` is not a text", key));
   return it->get<std::string>();
 }
 
@@ -76,9 +78,11 @@ net::Url require_allowed_url(std::string_view url, std::string_view what) {
   throw UpdateRefused(fmt::format("the {} is not an https address", what));
 }
 
-std::optional<UpdateOffer> read_check_answer(long status, std::string_view body, const Version& current) {
+std::optional<UpdateOffer> read_check_answer(long status, std::string_view body,
+                                             const Version& current) {
   if (status == 204) return std::nullopt;
-  if (status != 200) throw UpdateRefused(fmt::format("the update check was answered with status {}", status));
+  if (status != 200)
+    throw UpdateRefused(fmt::format("the update check was answered with status {}", status));
   const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
   if (!answer.is_object()) throw UpdateRefused("the update answer is not a JSON object");
 
@@ -87,7 +91,8 @@ std::optional<UpdateOffer> read_check_answer(long status, std::string_view body,
   const auto offered = parse_version(offer.version);
   if (!offered) throw UpdateRefused("the offered version is not a version number");
   // An older or equal build is never installed: it could only be a downgrade.
-  if (*offered <= current) throw UpdateRefused("the offered version " + offer.version + " is not newer");
+  if (*offered <= current)
+    throw UpdateRefused("the offered version " + offer.version + " is not newer");
   offer.date = optional_text(answer, "date");
   offer.notes = optional_text(answer, "notes").value_or("");
   offer.url = required_text(answer, "url");

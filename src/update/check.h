@@ -49,6 +49,7 @@ struct UpdateOffer {
 
 // Nothing for 204; the offer for 200. Throws UpdateRefused for any other
 // answer, an unreadable one, or a version not newer than `current`.
-std::optional<UpdateOffer> read_check_answer(long status, std::string_view body, const Version& current);
+std::optional<UpdateOffer> read_check_answer(long status, std::string_view body,
+                                             const Version& current);
 
 }  // namespace quillbay::update

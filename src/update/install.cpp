@@ -69,7 +69,8 @@ void sync_folder(const std::filesystem::path& folder) {
 void install_executable(const std::filesystem::path& target, std::string_view bytes) {
   struct stat current {};
   if (::stat(target.c_str(), &current) != 0) fail("reading the installed program", errno);
-  if (!S_ISREG(current.st_mode)) throw InstallError("the update could not be installed: not a regular file");
+  if (!S_ISREG(current.st_mode))
+    throw InstallError("the update could not be installed: not a regular file");
 
   TempFile temp(target);
   write_all(temp.fd(), bytes);

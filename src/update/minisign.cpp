@@ -30,7 +30,8 @@ std::optional<std::string> from_base64(std::string_view text) {
   std::string bytes(text.size(), '\0');
   std::size_t length = 0;
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                        text.size(), " \t\r\n", &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+                        text.size(), " \t\r\n", &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
     return std::nullopt;
   }
   bytes.resize(length);
@@ -66,8 +67,10 @@ void copy_into(std::array<unsigned char, N>& target, std::string_view bytes) {
 
 PublicKey key_from_line(std::string_view line) {
   const auto bytes = from_base64(line);
-  if (!bytes || bytes->size() != key_bytes) throw SignatureError("the public key is not a minisign key");
-  if (bytes->substr(0, 2) != "Ed") throw SignatureError("the public key's algorithm is not supported");
+  if (!bytes || bytes->size() != key_bytes)
+    throw SignatureError("the public key is not a minisign key");
+  if (bytes->substr(0, 2) != "Ed")
+    throw SignatureError("the public key's algorithm is not supported");
   PublicKey key;
   copy_into(key.key_id, std::string_view(*bytes).substr(2, 8));
   copy_into(key.key, std::string_view(*bytes).substr(10, 32));
@@ -76,7 +79,8 @@ PublicKey key_from_line(std::string_view line) {
 
 bool verifies(const std::array<unsigned char, 64>& signature, std::string_view message,
               const PublicKey& key) {
-  return crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(message.data()),
+  return crypto_sign_verify_detached(signature.data(),
+                                     reinterpret_cast<const unsigned char*>(message.data()),
                                      message.size(), key.key.data()) == 0;
 }
 
@@ -104,13 +108,16 @@ Signature parse_signature(std::string_view text) {
   ensure_sodium();
   const std::string file = file_text(text);
   const auto lines = lines_of(trim(file));
-  if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix)) {
+  if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) ||
+      !lines[2].starts_with(trusted_prefix)) {
     throw SignatureError("the signature is not a minisign signature file");
   }
   const auto bytes = from_base64(lines[1]);
-  if (!bytes || bytes->size() != signature_bytes) throw SignatureError("the signature cannot be read");
+  if (!bytes || bytes->size() != signature_bytes)
+    throw SignatureError("the signature cannot be read");
   const std::string_view algorithm = std::string_view(*bytes).substr(0, 2);
-  if (algorithm != "Ed" && algorithm != "ED") throw SignatureError("the signature's algorithm is not supported");
+  if (algorithm != "Ed" && algorithm != "ED")
+    throw SignatureError("the signature's algorithm is not supported");
   const auto global = from_base64(lines[3]);
   if (!global || global->size() != crypto_sign_BYTES) {
     throw SignatureError("the trusted comment's signature cannot be read");

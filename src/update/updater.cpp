@@ -26,7 +26,8 @@ std::optional<std::uint64_t> content_length(const net::ResponseHead& head) {
   const auto header = head.headers.get("Content-Length");
   if (!header) return std::nullopt;
   std::uint64_t length = 0;
-  const auto [end, error] = std::from_chars(header->data(), header->data() + header->size(), length);
+  const auto [end, error] =
+      std::from_chars(header->data(), header->data() + header->size(), length);
   if (error != std::errc() || end != header->data() + header->size()) return std::nullopt;
   return length;
 }
@@ -43,7 +44,8 @@ nlohmann::json Updater::check() {
   require_allowed_url(url, "update endpoint");
   net::Response response;
   try {
-    response = client_.send({net::Method::Get, url, {{"Accept", "application/json"}}, std::nullopt});
+    response =
+        client_.send({net::Method::Get, url, {{"Accept", "application/json"}}, std::nullopt});
   } catch (const net::HttpError& error) {
     refuse("the update check failed: " + error.describe());
   }
@@ -120,15 +122,18 @@ std::string Updater::download(std::uint32_t rid, const UpdateOffer& update,
           net::require_success(head);
           const auto length = content_length(head);
           if (length && *length > max_update_bytes) return !(too_big = true);
-          progress({{"rid", rid},
-                    {"event", "Started"},
-                    {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}}}});
+          progress(
+              {{"rid", rid},
+               {"event", "Started"},
+               {"data",
+                {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}}}});
           return true;
         },
         [&](std::string_view chunk) {
           if (bytes.size() + chunk.size() > max_update_bytes) return !(too_big = true);
           bytes.append(chunk);
-          progress({{"rid", rid}, {"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
+          progress(
+              {{"rid", rid}, {"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
           return true;
         });
   } catch (const net::HttpError& error) {

@@ -8,9 +8,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "net/http_client.h"
 #include "update/check.h"
@@ -48,7 +47,8 @@ class Updater {
 
  private:
   UpdateOffer offer(std::uint32_t rid);
-  std::string download(std::uint32_t rid, const UpdateOffer& offer, const ProgressSink& progress) const;
+  std::string download(std::uint32_t rid, const UpdateOffer& offer,
+                       const ProgressSink& progress) const;
 
   UpdaterSettings settings_;
   net::HttpClient client_;

@@ -14,8 +14,9 @@ std::optional<nlohmann::json> UpdaterPlugin::call(shell::App& app, const std::st
     if (command == "check") return updater_->check();
     if (command == "download_and_install") {
       const std::uint32_t rid = args.u32("rid");
-      updater_->download_and_install(
-          rid, [&app](nlohmann::json payload) { app.emit(std::string(progress_event), std::move(payload)); });
+      updater_->download_and_install(rid, [&app](nlohmann::json payload) {
+        app.emit(std::string(progress_event), std::move(payload));
+      });
       return nullptr;
     }
   } catch (const UpdateRefused& refused) {
@@ -32,8 +33,8 @@ std::unique_ptr<UpdaterPlugin> make_updater_plugin(std::string endpoint, std::st
   } catch (const InstallError&) {
     // Without it an install fails with its own refusal; the check still works.
   }
-  return std::make_unique<UpdaterPlugin>(UpdaterSettings{std::move(endpoint), std::move(pubkey),
-                                                         std::string(lib::version), std::move(executable)});
+  return std::make_unique<UpdaterPlugin>(UpdaterSettings{
+      std::move(endpoint), std::move(pubkey), std::string(lib::version), std::move(executable)});
 }
 
 }  // namespace quillbay::update

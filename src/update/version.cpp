@@ -8,7 +8,8 @@ namespace quillbay::update {
 namespace {
 
 bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool identifier_chars(std::string_view text) {
@@ -42,14 +43,16 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
     if (a.size() != b.size()) return a.size() <=> b.size();
     return a.compare(b) <=> 0;
   }
-  if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
   return a.compare(b) <=> 0;
 }
 
 }  // namespace
 
 std::strong_ordering Version::operator<=>(const Version& other) const {
-  if (const auto order = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch);
+  if (const auto order =
+          std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch);
       order != 0) {
     return order;
   }
@@ -58,7 +61,8 @@ std::strong_ordering Version::operator<=>(const Version& other) const {
   }
   const std::size_t common = std::min(pre_release.size(), other.pre_release.size());
   for (std::size_t i = 0; i < common; ++i) {
-    if (const auto order = compare_identifier(pre_release[i], other.pre_release[i]); order != 0) return order;
+    if (const auto order = compare_identifier(pre_release[i], other.pre_release[i]); order != 0)
+      return order;
   }
   return pre_release.size() <=> other.pre_release.size();
 }

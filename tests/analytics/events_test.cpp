@@ -1,7 +1,5 @@
 // The process-wide analytics: started once per process, so each scenario runs
 // in a child process of its own and the suite stays independent of order.
-#include "log/posthog/analytics.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 
 #include "domain/app_error.h"
 #include "fakes/fake_analytics.h"
+#include "log/posthog/analytics.h"
 
 namespace quillbay::analytics {
 namespace {
@@ -40,7 +39,8 @@ void expect_common_properties(const nlohmann::ordered_json& record) {
 }
 
 // The one record of `event` once the endpoint has `count` records in all.
-nlohmann::ordered_json only_record(const FakeAnalytics& fake, const std::string& event, std::size_t count) {
+nlohmann::ordered_json only_record(const FakeAnalytics& fake, const std::string& event,
+                                   std::size_t count) {
   EXPECT_EQ(fake.wait_for(count, patience), count);
   const auto records = fake.records_of(event);
   EXPECT_EQ(records.size(), 1u) << event;
@@ -75,7 +75,8 @@ TEST(Analytics, AStartSendsOneApplicationOpenedWithTheRunsIdentity) {
     const auto record = only_record(fake, "Application Opened", 1);
     expect_common_properties(record);
     const std::string id = record["$distinct_id"];
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(std::regex_match(
+        id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << id;
     EXPECT_EQ(new_analytics_event("x")->distinct_id, id);
   });
@@ -116,7 +117,8 @@ TEST(Analytics, KeepsHomeFoldersAndUrlQueriesOutOfExceptionValues) {
     FakeAnalytics fake;
     init_analytics({fake.endpoint(), key});
     capture_exception("download/write-failed",
-                      "cannot write /home/anna/Documents/a.pdf after https://api.example.com/pdf?token=s3cret#x done");
+                      "cannot write /home/anna/Documents/a.pdf after "
+                      "https://api.example.com/pdf?token=s3cret#x done");
     const auto record = only_record(fake, "$exception", 2);
     const std::string value = record["properties"]["$exception_list"][0]["value"];
     EXPECT_EQ(value, "cannot write ~/Documents/a.pdf after https://api.example.com/pdf done");
@@ -139,7 +141,8 @@ TEST(Analytics, DownloadEventsCarryTheJobsFigures) {
     capture_download_ended("Download Ended", 7, counts);
     ASSERT_EQ(fake.wait_for(4, patience), 4u);
 
-    for (const auto& [event, id] : {std::pair{"Download Started", 7}, std::pair{"Download Restarted", 8}}) {
+    for (const auto& [event, id] :
+         {std::pair{"Download Started", 7}, std::pair{"Download Restarted", 8}}) {
       const auto records = fake.records_of(event);
       ASSERT_EQ(records.size(), 1u) << event;
       const auto& properties = records[0]["properties"];
@@ -157,7 +160,8 @@ TEST(Analytics, DownloadEventsCarryTheJobsFigures) {
     ASSERT_EQ(ended.size(), 1u);
     const auto expected = nlohmann::ordered_json::parse(
         R"({"Download ID":7,"Document Count":12,"Success Count":9,"Error Count":2,"Warning Count":3})");
-    for (const auto& [name, value] : expected.items()) EXPECT_EQ(ended[0]["properties"][name], value) << name;
+    for (const auto& [name, value] : expected.items())
+      EXPECT_EQ(ended[0]["properties"][name], value) << name;
   });
 }
 

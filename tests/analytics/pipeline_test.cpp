@@ -15,16 +15,17 @@ namespace quillbay::analytics {
 namespace {
 
 using fakes::FakeAnalytics;
-using testing::LogFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::LogFolder;
 using ::testing::Not;
 
 constexpr auto patience = std::chrono::seconds(30);
 constexpr const char* key = "phc_test0000000000000000000000000000000000000000";
 
 AnalyticsEvent numbered(int number) {
-  AnalyticsEvent event{"Numbered", "7d3b5d2e-95a4-4e07-9b9e-3bb2f0c1f2a1", nlohmann::ordered_json::object()};
+  AnalyticsEvent event{"Numbered", "7d3b5d2e-95a4-4e07-9b9e-3bb2f0c1f2a1",
+                       nlohmann::ordered_json::object()};
   event.properties["Number"] = number;
   return event;
 }
@@ -42,7 +43,8 @@ void capture_from_threads(AnalyticsPipeline& pipeline, int threads, int per_thre
 
 std::set<int> numbers_received(const FakeAnalytics& fake) {
   std::set<int> numbers;
-  for (const auto& record : fake.records()) numbers.insert(record["properties"]["Number"].get<int>());
+  for (const auto& record : fake.records())
+    numbers.insert(record["properties"]["Number"].get<int>());
   return numbers;
 }
 
@@ -114,7 +116,8 @@ TEST(AnalyticsPipeline, WritesOneWarnLinePerLostEvent) {
     const auto lines = log.lines_with("Sending PostHog event failed ");
     EXPECT_EQ(lines.size(), 3u);
     for (const auto& line : lines) {
-      EXPECT_THAT(line, HasSubstr("[WARN][quillbay::log::posthog] Sending PostHog event failed HttpError"));
+      EXPECT_THAT(
+          line, HasSubstr("[WARN][quillbay::log::posthog] Sending PostHog event failed HttpError"));
       EXPECT_THAT(line, Not(HasSubstr("127.0.0.1")));
     }
   }
@@ -128,7 +131,8 @@ TEST(AnalyticsPipeline, WithoutAKeyPostsNothingAndNeverBlocks) {
     capture_from_threads(pipeline, 2, 150);
   }
   EXPECT_TRUE(fake.captures().empty());
-  EXPECT_EQ(log.lines_with("[ERROR][quillbay::log::posthog] Could not build PostHog options").size(), 1u);
+  EXPECT_EQ(
+      log.lines_with("[ERROR][quillbay::log::posthog] Could not build PostHog options").size(), 1u);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ FakeAnalytics::FakeAnalytics() {
   server_.set_keep_alive_timeout(1);
   server_.Post("/i/v0/e/", [this](const httplib::Request& request, httplib::Response& response) {
     std::unique_lock lock(mutex_);
-    captures_.push_back({request.method, request.path, request.get_header_value("Content-Type"), request.body});
+    captures_.push_back(
+        {request.method, request.path, request.get_header_value("Content-Type"), request.body});
     changed_.notify_all();
     if (hanging_) {
       ++held_;
@@ -36,7 +37,9 @@ FakeAnalytics::~FakeAnalytics() {
   if (refusing_fd_ >= 0) ::close(refusing_fd_);
 }
 
-std::string FakeAnalytics::endpoint() const { return "http://127.0.0.1:" + std::to_string(port_) + "/i/v0/e/"; }
+std::string FakeAnalytics::endpoint() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/i/v0/e/";
+}
 
 std::vector<FakeAnalytics::Capture> FakeAnalytics::captures() const {
   std::lock_guard lock(mutex_);
@@ -54,7 +57,8 @@ std::vector<nlohmann::ordered_json> FakeAnalytics::records() const {
 std::vector<nlohmann::ordered_json> FakeAnalytics::records_of(const std::string& event) const {
   std::vector<nlohmann::ordered_json> found;
   for (auto& record : records()) {
-    if (record.is_object() && record.value("event", "") == event) found.push_back(std::move(record));
+    if (record.is_object() && record.value("event", "") == event)
+      found.push_back(std::move(record));
   }
   return found;
 }

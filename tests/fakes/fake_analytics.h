@@ -1,16 +1,16 @@
 #pragma once
 // A stand-in for the analytics capture endpoint on 127.0.0.1: records every
 // event posted to it, and can hold requests unanswered or refuse connections.
+#include <httplib.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 namespace quillbay::fakes {
 

@@ -1,17 +1,16 @@
 #include "fakes/fake_update.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
-#include <sodium.h>
 
 namespace quillbay::fakes {
 namespace {
@@ -55,7 +54,8 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 std::filesystem::path make_temp_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillbay-minisign-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "quillbay-minisign-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   return pattern;
 }
@@ -72,7 +72,8 @@ std::string to_base64(const std::string& bytes) {
 
 MinisignKey::MinisignKey() : folder_(make_temp_folder()) {
   try {
-    run_minisign({"-G", "-W", "-p", (folder_ / "key.pub").string(), "-s", (folder_ / "key.sec").string()});
+    run_minisign(
+        {"-G", "-W", "-p", (folder_ / "key.pub").string(), "-s", (folder_ / "key.sec").string()});
     public_key_file_ = read_file(folder_ / "key.pub");
   } catch (...) {
     std::filesystem::remove_all(folder_);
@@ -87,13 +88,21 @@ MinisignKey::~MinisignKey() {
 
 std::string MinisignKey::public_key_setting() const { return to_base64(public_key_file_); }
 
-std::string MinisignKey::sign(const std::string& data, const std::string& trusted_comment, bool legacy) const {
+std::string MinisignKey::sign(const std::string& data, const std::string& trusted_comment,
+                              bool legacy) const {
   std::lock_guard lock(signing_);
   const auto file = folder_ / "data";
   const auto signature = folder_ / "data.minisig";
   write_file(file, data);
-  std::vector<std::string> args{"-S", "-s", (folder_ / "key.sec").string(), "-m", file.string(),
-                                "-x", signature.string(), "-t", trusted_comment};
+  std::vector<std::string> args{"-S",
+                                "-s",
+                                (folder_ / "key.sec").string(),
+                                "-m",
+                                file.string(),
+                                "-x",
+                                signature.string(),
+                                "-t",
+                                trusted_comment};
   if (legacy) args.push_back("-l");
   run_minisign(args);
   return read_file(signature);
@@ -154,14 +163,29 @@ void FakeUpdateServer::answer_check(const httplib::Request& request, httplib::Re
       {"url", "http://127.0.0.1:" + std::to_string(port_) + "/download/quillbay"},
       {"signature", to_base64(signature_)}};
   switch (fault) {
-    case UpdateFault::NoSignature: offer.erase("signature"); break;
-    case UpdateFault::NoUrl: offer.erase("url"); break;
-    case UpdateFault::LowerVersion: offer["version"] = "2.0.22"; break;
-    case UpdateFault::EqualVersion: offer["version"] = "2.0.23"; break;
-    case UpdateFault::PlainHttpUrl: offer["url"] = "http://updates.example.com/quillbay"; break;
-    case UpdateFault::OtherKey: offer["signature"] = to_base64(MinisignKey().sign(build_, "other")); break;
-    case UpdateFault::BadSignature: offer["signature"] = to_base64(key_.sign(build_ + "x", "other data")); break;
-    default: break;
+    case UpdateFault::NoSignature:
+      offer.erase("signature");
+      break;
+    case UpdateFault::NoUrl:
+      offer.erase("url");
+      break;
+    case UpdateFault::LowerVersion:
+      offer["version"] = "2.0.22";
+      break;
+    case UpdateFault::EqualVersion:
+      offer["version"] = "2.0.23";
+      break;
+    case UpdateFault::PlainHttpUrl:
+      offer["url"] = "http://updates.example.com/quillbay";
+      break;
+    case UpdateFault::OtherKey:
+      offer["signature"] = to_base64(MinisignKey().sign(build_, "other"));
+      break;
+    case UpdateFault::BadSignature:
+      offer["signature"] = to_base64(key_.sign(build_ + "x", "other data"));
+      break;
+    default:
+      break;
   }
   response.set_content(offer.dump(), "application/json");
 }
@@ -175,7 +199,8 @@ void FakeUpdateServer::answer_download(httplib::Response& response) {
   const std::size_t sent = fault == UpdateFault::CutShort ? length / 2 : length;
   response.set_content_provider(
       length, "application/octet-stream",
-      [served = std::move(served), sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      [served = std::move(served), sent](std::size_t offset, std::size_t length,
+                                         httplib::DataSink& sink) {
         if (offset >= sent) return false;  // breaks the connection off
         const std::size_t part = std::min({length, sent - offset, std::size_t{64 * 1024}});
         return sink.write(served.data() + offset, part);

@@ -3,6 +3,8 @@
 // signed with a test key pair that the minisign tool makes in a temporary
 // folder (never a key of the repository). Fault controls make it answer as a
 // broken or hostile endpoint would.
+#include <httplib.h>
+
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
 
 namespace quillbay::fakes {
 
@@ -30,7 +30,8 @@ class MinisignKey {
 
   // The signature file's text for `data`: pre-hashed ("ED") unless `legacy`
   // ("Ed"), with `trusted_comment`.
-  std::string sign(const std::string& data, const std::string& trusted_comment, bool legacy = false) const;
+  std::string sign(const std::string& data, const std::string& trusted_comment,
+                   bool legacy = false) const;
 
  private:
   std::filesystem::path folder_;
@@ -42,17 +43,17 @@ std::string to_base64(const std::string& bytes);
 
 enum class UpdateFault {
   None,
-  NoUpdate,        // 204
-  NotJson,         // 200 with an HTML page
-  NoSignature,     // the offer lacks "signature"
-  NoUrl,           // the offer lacks "url"
-  LowerVersion,    // offers 2.0.22
-  EqualVersion,    // offers 2.0.23
-  PlainHttpUrl,    // the file on http:// at a host that is not loopback
-  OtherKey,        // signed with a second key pair
-  BadSignature,    // a signature of other data by the right key
-  CutShort,        // the transfer breaks off halfway
-  Tampered,        // one byte of the served file differs from the signed one
+  NoUpdate,      // 204
+  NotJson,       // 200 with an HTML page
+  NoSignature,   // the offer lacks "signature"
+  NoUrl,         // the offer lacks "url"
+  LowerVersion,  // offers 2.0.22
+  EqualVersion,  // offers 2.0.23
+  PlainHttpUrl,  // the file on http:// at a host that is not loopback
+  OtherKey,      // signed with a second key pair
+  BadSignature,  // a signature of other data by the right key
+  CutShort,      // the transfer breaks off halfway
+  Tampered,      // one byte of the served file differs from the signed one
 };
 
 class FakeUpdateServer {

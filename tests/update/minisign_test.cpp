@@ -2,9 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <functional>
-#include <sodium.h>
 
 #include "fakes/fake_update.h"
 
@@ -53,7 +53,8 @@ std::string replace_line(const std::string& file, std::size_t index, const std::
 TEST_F(MinisignTest, VerifiesBothSignatureForms) {
   for (const bool legacy : {false, true}) {
     SCOPED_TRACE(legacy ? "Ed" : "ED");
-    const Signature signature = parse_signature(key_->sign(build, "timestamp:1\tfile:quillbay", legacy));
+    const Signature signature =
+        parse_signature(key_->sign(build, "timestamp:1\tfile:quillbay", legacy));
     EXPECT_EQ(signature.prehashed, !legacy);
     EXPECT_EQ(verify(parse_public_key(key_->public_key_setting()), signature, build),
               "timestamp:1\tfile:quillbay");
@@ -95,10 +96,10 @@ TEST_F(MinisignTest, RefusesWhatDoesNotVerify) {
   const Case cases[] = {
       {"tampered, pre-hashed", false, flip_one_byte, same, right_key, "does not match"},
       {"tampered, plain", true, flip_one_byte, same, right_key, "does not match"},
-      {"cut short", false, [](const std::string& d) { return d.substr(0, d.size() - 1); }, same, right_key,
-       "does not match"},
-      {"another key pair", false, same, same, [] { return parse_public_key(other_->public_key_setting()); },
-       "another key"},
+      {"cut short", false, [](const std::string& d) { return d.substr(0, d.size() - 1); }, same,
+       right_key, "does not match"},
+      {"another key pair", false, same, same,
+       [] { return parse_public_key(other_->public_key_setting()); }, "another key"},
       {"same key id, another key", false, same, same,
        [] {
          PublicKey key = parse_public_key(key_->public_key_setting());
@@ -106,12 +107,14 @@ TEST_F(MinisignTest, RefusesWhatDoesNotVerify) {
          return key;
        },
        "does not match"},
-      {"trusted comment altered, pre-hashed", false, same, change_comment, right_key, "trusted comment"},
+      {"trusted comment altered, pre-hashed", false, same, change_comment, right_key,
+       "trusted comment"},
       {"trusted comment altered, plain", true, same, change_comment, right_key, "trusted comment"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string signature = c.alter_signature(key_->sign(build, "timestamp:1\tfile:quillbay", c.legacy));
+    const std::string signature =
+        c.alter_signature(key_->sign(build, "timestamp:1\tfile:quillbay", c.legacy));
     try {
       verify(c.key(), parse_signature(signature), c.alter_data(build));
       ADD_FAILURE() << "verified";
@@ -127,7 +130,8 @@ TEST_F(MinisignTest, RefusesAnAlgorithmSwapOfTheSameSignature) {
     const std::string file = key_->sign(build, "swap", legacy);
     Signature signature = parse_signature(file);
     signature.prehashed = !signature.prehashed;
-    EXPECT_THROW(verify(parse_public_key(key_->public_key_setting()), signature, build), SignatureError);
+    EXPECT_THROW(verify(parse_public_key(key_->public_key_setting()), signature, build),
+                 SignatureError);
   }
 }
 
@@ -140,8 +144,9 @@ TEST_F(MinisignTest, RefusesUnreadableKeysAndSignatures) {
     EXPECT_THROW(parse_signature(text), SignatureError) << text;
   }
   const std::string file = key_->public_key_file();
-  for (const std::string& text : {std::string(), std::string("RWQ="), to_base64("untrusted comment: x\nAAAA\n"),
-                                  "untrusted comment: x\n" + to_base64(std::string(42, 'E'))}) {
+  for (const std::string& text :
+       {std::string(), std::string("RWQ="), to_base64("untrusted comment: x\nAAAA\n"),
+        "untrusted comment: x\n" + to_base64(std::string(42, 'E'))}) {
     EXPECT_THROW(parse_public_key(text), SignatureError) << text;
   }
 }

@@ -3,13 +3,12 @@
 // fake endpoint, installs it over its own executable, relaunches, and the new
 // executable runs.
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -50,7 +49,8 @@ class RunFolders {
   RunFolders() {
     std::string pattern = (fs::temp_directory_path() / "quillbay-e2e-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
-    for (const char* name : {"install", "config", "data", "runtime", "home"}) fs::create_directory(root_ / name);
+    for (const char* name : {"install", "config", "data", "runtime", "home"})
+      fs::create_directory(root_ / name);
     fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   }
   ~RunFolders() {
@@ -72,7 +72,8 @@ class AppProcess {
     std::vector<std::string> environment = settings;
     for (char** entry = environ; *entry; ++entry) {
       const std::string_view text(*entry);
-      if (text.starts_with("QUILLBAY_") || text.starts_with("XDG_") || text.starts_with("HOME=")) continue;
+      if (text.starts_with("QUILLBAY_") || text.starts_with("XDG_") || text.starts_with("HOME="))
+        continue;
       environment.emplace_back(text);
     }
     std::vector<char*> envp;
@@ -97,7 +98,8 @@ class AppProcess {
   pid_t pid() const { return pid_; }
 
   // The next line from `from` on that starts with `prefix`, and its index.
-  std::optional<std::pair<std::size_t, std::string>> wait_for_line(const std::string& prefix, std::size_t from) {
+  std::optional<std::pair<std::size_t, std::string>> wait_for_line(const std::string& prefix,
+                                                                   std::size_t from) {
     std::unique_lock lock(mutex_);
     std::optional<std::pair<std::size_t, std::string>> found;
     changed_.wait_for(lock, patience, [&] {
@@ -164,9 +166,11 @@ class Page {
   explicit Page(const std::string& listening_line) {
     static const std::regex form(R"(listening (http://127\.0\.0\.1:\d+)/\?token=([0-9a-f]+))");
     std::smatch match;
-    if (!std::regex_search(listening_line, match, form)) throw std::runtime_error("no listening line");
+    if (!std::regex_search(listening_line, match, form))
+      throw std::runtime_error("no listening line");
     origin_ = match[1];
-    const auto opened = client_.send({net::Method::Get, origin_ + "/?token=" + match[2].str(), {}, std::nullopt});
+    const auto opened =
+        client_.send({net::Method::Get, origin_ + "/?token=" + match[2].str(), {}, std::nullopt});
     const std::string set_cookie = opened.headers.get("Set-Cookie").value_or("");
     cookie_ = set_cookie.substr(0, set_cookie.find(';'));
     events_ = std::thread([this] { listen(); });
@@ -178,8 +182,10 @@ class Page {
 
   nlohmann::json invoke(const nlohmann::json& call) const {
     try {
-      const auto answer = client_.send(
-          {net::Method::Post, origin_ + "/ipc", {{"Cookie", cookie_}}, net::json_body(call.dump())});
+      const auto answer = client_.send({net::Method::Post,
+                                        origin_ + "/ipc",
+                                        {{"Cookie", cookie_}},
+                                        net::json_body(call.dump())});
       return nlohmann::json::parse(answer.body);
     } catch (const std::exception& error) {
       return {{"err", error.what()}};
@@ -210,7 +216,8 @@ class Page {
           [](const net::ResponseHead&) { return true; },
           [&](std::string_view chunk) {
             pending.append(chunk);
-            for (auto end = pending.find("\n\n"); end != std::string::npos; end = pending.find("\n\n")) {
+            for (auto end = pending.find("\n\n"); end != std::string::npos;
+                 end = pending.find("\n\n")) {
               const std::string message = pending.substr(0, end);
               pending.erase(0, end + 2);
               if (!message.starts_with("data: ")) continue;
@@ -246,17 +253,22 @@ TEST(UpdateRelaunch, InstallsTheUpdateAndRunsTheNewExecutable) {
 
   fakes::FakeUpdateServer updates(new_build, "2.0.24");
   fakes::FakeAnalytics analytics;
-  AppProcess app(installed, {
-      "QUILLBAY_UPDATE_ENDPOINT=" + updates.endpoint(),
-      "QUILLBAY_UPDATE_PUBKEY=" + updates.pubkey(),
-      "QUILLBAY_ANALYTICS_ENDPOINT=" + analytics.endpoint(),
-      "QUILLBAY_ANALYTICS_KEY=phc_test0000000000000000000000000000000000000000",
-      "QUILLBAY_ABANINJA_IDP_BASE=http://127.0.0.1:9", "QUILLBAY_ABANINJA_WEB_BASE=http://127.0.0.1:9",
-      "QUILLBAY_ABANINJA_API_BASE=http://127.0.0.1:9", "QUILLBAY_SWIDOC_BASE=http://127.0.0.1:9",
-      "QUILLBAY_SWIDOC_WEB_BASE=http://127.0.0.1:9",
-      "XDG_CONFIG_HOME=" + (folders / "config").string(), "XDG_DATA_HOME=" + (folders / "data").string(),
-      "XDG_RUNTIME_DIR=" + (folders / "runtime").string(), "HOME=" + (folders / "home").string(),
-  });
+  AppProcess app(installed,
+                 {
+                     "QUILLBAY_UPDATE_ENDPOINT=" + updates.endpoint(),
+                     "QUILLBAY_UPDATE_PUBKEY=" + updates.pubkey(),
+                     "QUILLBAY_ANALYTICS_ENDPOINT=" + analytics.endpoint(),
+                     "QUILLBAY_ANALYTICS_KEY=phc_test0000000000000000000000000000000000000000",
+                     "QUILLBAY_ABANINJA_IDP_BASE=http://127.0.0.1:9",
+                     "QUILLBAY_ABANINJA_WEB_BASE=http://127.0.0.1:9",
+                     "QUILLBAY_ABANINJA_API_BASE=http://127.0.0.1:9",
+                     "QUILLBAY_SWIDOC_BASE=http://127.0.0.1:9",
+                     "QUILLBAY_SWIDOC_WEB_BASE=http://127.0.0.1:9",
+                     "XDG_CONFIG_HOME=" + (folders / "config").string(),
+                     "XDG_DATA_HOME=" + (folders / "data").string(),
+                     "XDG_RUNTIME_DIR=" + (folders / "runtime").string(),
+                     "HOME=" + (folders / "home").string(),
+                 });
 
   const auto first = app.wait_for_line("listening http://", 0);
   ASSERT_TRUE(first) << "the application did not start";
@@ -270,8 +282,8 @@ TEST(UpdateRelaunch, InstallsTheUpdateAndRunsTheNewExecutable) {
     EXPECT_EQ(offer["version"], "2.0.24");
     EXPECT_EQ(offer["currentVersion"], "2.0.23");
 
-    const nlohmann::json installed_answer =
-        page.invoke({{"cmd", "plugin:updater|download_and_install"}, {"args", {{"rid", offer["rid"]}}}});
+    const nlohmann::json installed_answer = page.invoke(
+        {{"cmd", "plugin:updater|download_and_install"}, {"args", {{"rid", offer["rid"]}}}});
     EXPECT_EQ(installed_answer, nlohmann::json({{"ok", nullptr}}));
     const auto progress = page.events_until("updater_download", "Finished");
     ASSERT_GE(progress.size(), 3u);
@@ -286,13 +298,15 @@ TEST(UpdateRelaunch, InstallsTheUpdateAndRunsTheNewExecutable) {
     EXPECT_EQ(fs::status(installed).permissions(), fs::perms(0755));
 
     // Without oldVersion the shell refuses the call and nothing restarts.
-    const nlohmann::json refused = page.invoke({{"cmd", "update_relaunch"}, {"args", {{"newVersion", "2.0.24"}}}});
+    const nlohmann::json refused =
+        page.invoke({{"cmd", "update_relaunch"}, {"args", {{"newVersion", "2.0.24"}}}});
     ASSERT_TRUE(refused.contains("err")) << refused;
     EXPECT_THAT(refused["err"].get<std::string>(), ::testing::HasSubstr("oldVersion"));
 
     // Never answers: the application restarts under it.
     relaunch = std::async(std::launch::async, [&page] {
-      return page.invoke({{"cmd", "update_relaunch"}, {"args", {{"newVersion", "2.0.24"}, {"oldVersion", "2.0.23"}}}});
+      return page.invoke({{"cmd", "update_relaunch"},
+                          {"args", {{"newVersion", "2.0.24"}, {"oldVersion", "2.0.23"}}}});
     });
     const auto second = app.wait_for_line("listening http://", first->first + 1);
     ASSERT_TRUE(second) << "the application did not come back";

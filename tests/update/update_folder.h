@@ -12,7 +12,8 @@ namespace quillbay::update::testing {
 class InstallFolder {
  public:
   explicit InstallFolder(const std::string& program = "old build", mode_t mode = 0755) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillbay-install-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quillbay-install-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
     write(program);
     ::chmod(executable().c_str(), mode);

@@ -14,8 +14,8 @@ namespace {
 
 using fakes::FakeUpdateServer;
 using fakes::UpdateFault;
-using testing::InstallFolder;
 using ::testing::HasSubstr;
+using testing::InstallFolder;
 using ::testing::Not;
 
 // Large enough to arrive in several chunks.
@@ -49,7 +49,8 @@ TEST_F(UpdaterTest, AsksTheEndpointWithTargetArchAndVersionInThisOrder) {
   server.set_fault(UpdateFault::NoUpdate);
   EXPECT_TRUE(updater_for(server).check().is_null());
   ASSERT_EQ(server.check_queries().size(), 1u);
-  EXPECT_EQ(server.check_queries()[0], "target=linux&arch=" + std::string(build_arch()) + "&version=2.0.23");
+  EXPECT_EQ(server.check_queries()[0],
+            "target=linux&arch=" + std::string(build_arch()) + "&version=2.0.23");
 }
 
 TEST_F(UpdaterTest, InstallsAVerifiedUpdateAndReportsItsProgress) {
@@ -139,11 +140,14 @@ TEST_F(UpdaterTest, NeverInstallsWhatDoesNotVerifyOrArrivesBroken) {
 
 TEST_F(UpdaterTest, RefusesAKeyThatIsNotTheBuildsAndAnUnknownHandle) {
   FakeUpdateServer server(new_build());
-  Updater wrong_key({server.endpoint(), fakes::MinisignKey().public_key_setting(), "2.0.23", install_.executable()});
+  Updater wrong_key({server.endpoint(), fakes::MinisignKey().public_key_setting(), "2.0.23",
+                     install_.executable()});
   const auto offer = wrong_key.check();
-  EXPECT_THROW(wrong_key.download_and_install(offer["rid"].get<std::uint32_t>(), Events().sink()), UpdateRefused);
-  EXPECT_THROW(wrong_key.download_and_install(offer["rid"].get<std::uint32_t>() + 1, Events().sink()),
+  EXPECT_THROW(wrong_key.download_and_install(offer["rid"].get<std::uint32_t>(), Events().sink()),
                UpdateRefused);
+  EXPECT_THROW(
+      wrong_key.download_and_install(offer["rid"].get<std::uint32_t>() + 1, Events().sink()),
+      UpdateRefused);
   EXPECT_EQ(install_.contents(), "old build");
 }
 

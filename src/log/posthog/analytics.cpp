@@ -71,7 +71,8 @@ void drop_url_queries(std::string& text) {
 // a URL query out of the service even when one slips into a message.
 std::string scrubbed(std::string_view message) {
   const char* home = std::getenv("HOME");
-  std::string text = home && std::string_view(home).size() > 1 ? replaced(message, home, "~") : std::string(message);
+  std::string text = home && std::string_view(home).size() > 1 ? replaced(message, home, "~")
+                                                               : std::string(message);
   drop_url_queries(text);
   return text;
 }
@@ -106,8 +107,9 @@ void init_analytics(AnalyticsOptions options) {
   }
   if (state().initialised.exchange(true)) throw std::logic_error("PostHog sender is alread set");
   if (options.endpoint) {
-    state().sender.store(new AnalyticsPipeline({*options.endpoint, options.api_key, options.request_timeout}),
-                         std::memory_order_release);
+    state().sender.store(
+        new AnalyticsPipeline({*options.endpoint, options.api_key, options.request_timeout}),
+        std::memory_order_release);
   }
   capture(new_analytics_event("Application Opened"));
 }
@@ -125,10 +127,10 @@ void capture_exception(std::string_view code, std::string_view message) {
   auto event = new_analytics_event("$exception");
   if (!event) return;
   event->properties["$exception_level"] = "error";
-  event->properties["$exception_list"] = nlohmann::ordered_json::array(
-      {{{"type", code},
-        {"value", scrubbed(message)},
-        {"mechanism", {{"handled", true}, {"synthetic", false}}}}});
+  event->properties["$exception_list"] =
+      nlohmann::ordered_json::array({{{"type", code},
+                                      {"value", scrubbed(message)},
+                                      {"mechanism", {{"handled", true}, {"synthetic", false}}}}});
   capture(std::move(event));
 }
 

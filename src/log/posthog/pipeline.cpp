@@ -84,8 +84,9 @@ void analytics_sender_task(EventQueue& queue, const SenderOptions& options) {
   }
   while (auto event = queue.pop()) {
     try {
-      const std::string record = posted_record(*event, options.api_key)
-                                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      const std::string record =
+          posted_record(*event, options.api_key)
+              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       post(*client, options.endpoint, record);
     } catch (const std::exception& error) {
       log::warn(log_target, "Sending PostHog event failed " + failure_of(error));
