@@ -1,13 +1,12 @@
 #include "log/posthog/analytics.h"
 
-#include <openssl/rand.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
 
+#include "domain/uuid.h"
 #include "lib/configuration.h"
 #include "lib/settings.h"
 
@@ -26,21 +25,6 @@ struct AnalyticsState {
 AnalyticsState& state() {
   static auto* const analytics = new AnalyticsState;
   return *analytics;
-}
-
-std::string new_uuid_v4() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random source");
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 15];
-  }
-  return text;
 }
 
 std::string replaced(std::string_view text, std::string_view what, std::string_view with) {
@@ -103,7 +87,7 @@ void init_analytics() {
 void init_analytics(AnalyticsOptions options) {
   {
     std::unique_lock lock(state().id_mutex);
-    state().distinct_id = new_uuid_v4();
+    state().distinct_id = domain::new_uuid_v4();
   }
   if (state().initialised.exchange(true)) throw std::logic_error("PostHog sender is alread set");
   if (options.endpoint) {
