@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "domain/app_error.h"
@@ -133,8 +134,16 @@ void shutdown_plugins(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
   }
 }
 
-[[noreturn]] void execute_again(char** argv) {
-  execv("/proc/self/exe", argv);
+// Read at start: once an update is renamed over the program, /proc/self/exe
+// names the old, deleted file.
+std::string program_path() {
+  std::error_code no_link;
+  const std::string path = std::filesystem::read_symlink("/proc/self/exe", no_link).string();
+  return path.empty() ? "/proc/self/exe" : path;
+}
+
+[[noreturn]] void execute_again(const std::string& program, char** argv) {
+  execv(program.c_str(), argv);
   std::perror("restart failed");
   std::_Exit(1);
 }
@@ -142,6 +151,7 @@ void shutdown_plugins(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
 }  // namespace
 
 int Builder::run(AppConfig config, std::unique_ptr<Host> host, char** argv) {
+  const std::string program = program_path();
   AppPaths paths = resolve_paths(config.identifier);
   App app(std::move(config), std::move(paths));
   app.states_ = std::move(states_);
@@ -181,14 +191,14 @@ int Builder::run(AppConfig config, std::unique_ptr<Host> host, char** argv) {
     // objects it uses: end the process here.
     log::warn("quillbay::shell", "commands still running at exit");
     log::shutdown();
-    if (app.restart_) execute_again(argv);
+    if (app.restart_) execute_again(program, argv);
     std::_Exit(app.exit_code_);
   }
   shutdown_plugins(app, app.plugins_);
   log::shutdown();
   g_main_loop_unref(app.loop_);
   app.loop_ = nullptr;
-  if (app.restart_) execute_again(argv);
+  if (app.restart_) execute_again(program, argv);
   return app.exit_code_;
 }
 
