@@ -1,9 +1,8 @@
 #include "lib/settings.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
-#include <memory>
+
+#include "net/url.h"
 
 namespace quillbay::lib {
 namespace {
@@ -21,42 +20,15 @@ constexpr const char* default_update =
     "?target={{target}}&arch={{arch}}&version={{current_version}}";
 constexpr const char* default_update_pubkey = QUILLBAY_UPDATE_PUBKEY;
 
-struct UrlParts {
-  std::string scheme, host, port;
-};
-
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-std::optional<UrlParts> parse(const std::string& text) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  UrlParts parts;
-  auto get = [&](CURLUPart part, std::string& out) {
-    char* value = nullptr;
-    if (curl_url_get(url.get(), part, &value, 0) == CURLUE_OK && value) {
-      out = value;
-      curl_free(value);
-    }
-  };
-  get(CURLUPART_SCHEME, parts.scheme);
-  get(CURLUPART_HOST, parts.host);
-  get(CURLUPART_PORT, parts.port);
-  return parts;
-}
-
-bool is_loopback(const std::string& host) {
-  return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
-}
-
 std::string checked(const char* variable, const char* fallback, bool is_base) {
   const char* value = std::getenv(variable);
   if (!value || !*value) return fallback;
   std::string text = value;
-  const auto parts = parse(text);
-  const bool allowed =
-      parts && (parts->scheme == "https" || (parts->scheme == "http" && is_loopback(parts->host)));
+  bool allowed = false;
+  try {
+    allowed = net::is_https_or_loopback(net::Url::parse(text));
+  } catch (const net::UrlError&) {
+  }
   if (!allowed) {
     throw SettingsError(std::string(variable) +
                         " must be an https:// address, or http:// on a loopback host");
@@ -70,11 +42,15 @@ std::string checked(const char* variable, const char* fallback, bool is_base) {
 }  // namespace
 
 std::string origin_of(const std::string& url) {
-  const auto parts = parse(url);
-  if (!parts) return {};
-  std::string origin = parts->scheme + "://" + parts->host;
-  if (!parts->port.empty()) origin += ":" + parts->port;
-  return origin;
+  try {
+    const auto parsed = net::Url::parse(url);
+    const int default_port = parsed.scheme() == "https" ? 443 : 80;
+    std::string origin = parsed.scheme() + "://" + parsed.host();
+    if (parsed.port() != default_port) origin += ":" + std::to_string(parsed.port());
+    return origin;
+  } catch (const net::UrlError&) {
+    return {};
+  }
 }
 
 Settings load_settings() {

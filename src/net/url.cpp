@@ -96,6 +96,35 @@ std::string Url::origin() const {
   return fmt::format("{}://{}:{}", scheme_, to_lower_ascii(host_), port_);
 }
 
+namespace {
+
+// 127.0.0.0/8 written as four decimal parts: a name such as
+// "127.0.0.1.example.ch" is not one.
+bool is_loopback_ipv4(std::string_view host) {
+  int parts = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = host.find('.', start);
+    const std::string_view part = host.substr(start, dot - start);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string_view::npos || std::stoi(std::string(part)) > 255) {
+      return false;
+    }
+    if (++parts == 1 && part != "127") return false;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts == 4;
+}
+
+}  // namespace
+
+bool is_https_or_loopback(const Url& url) {
+  const std::string host = to_lower_ascii(url.host());
+  const bool loopback = host == "localhost" || host == "[::1]" || is_loopback_ipv4(host);
+  return url.scheme() == "https" || (url.scheme() == "http" && loopback);
+}
+
 std::string percent_encode_path_segment(std::string_view segment) {
   if (segment == ".") return "%2E";
   if (segment == "..") return "%2E%2E";

@@ -53,6 +53,10 @@ class Url {
   std::optional<std::string> fragment_;
 };
 
+// https, or http on a loopback host: the addresses a service setting, an
+// update or its download may have.
+bool is_https_or_loopback(const Url& url);
+
 // Encodes every byte except the unreserved characters of RFC 3986 (letters,
 // digits, "-._~") as %XX, so that an id can never add, leave or end a path
 // segment. The segments "." and ".." are written "%2E" and "%2E%2E" so that

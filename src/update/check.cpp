@@ -14,10 +14,6 @@ void replace_all(std::string& text, std::string_view placeholder, std::string_vi
   }
 }
 
-bool is_loopback(const std::string& host) {
-  return host == "localhost" || host == "[::1]" || host.starts_with("127.");
-}
-
 std::string required_text(const nlohmann::json& answer, const char* key) {
   const auto it = answer.find(key);
   if (it == answer.end() || !it->is_string() || it->get<std::string>().empty()) {
@@ -70,9 +66,7 @@ std::string check_url(std::string_view endpoint, std::string_view target, std::s
 net::Url require_allowed_url(std::string_view url, std::string_view what) {
   try {
     net::Url parsed = net::Url::parse(url);
-    if (parsed.scheme() == "https" || (parsed.scheme() == "http" && is_loopback(parsed.host()))) {
-      return parsed;
-    }
+    if (net::is_https_or_loopback(parsed)) return parsed;
   } catch (const net::UrlError&) {
   }
   throw UpdateRefused(fmt::format("the {} is not an https address", what));

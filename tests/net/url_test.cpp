@@ -72,6 +72,19 @@ TEST(UrlOrigin, ComparesSchemeHostAndPort) {
   EXPECT_EQ(Url::parse("HTTPS://A.example/x").origin(), "https://a.example:443");
 }
 
+TEST(UrlHttpsOrLoopback, AllowsPlainHttpOnlyOnThisMachine) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://api.example.ch/x", true},   {"http://127.0.0.1:8080/x", true},
+      {"http://127.1.2.3/", true},          {"http://localhost:3000", true},
+      {"http://[::1]:9/", true},            {"http://LOCALHOST/", true},
+      {"http://api.example.ch/", false},    {"http://127.0.0.1.example.ch/", false},
+      {"http://10.0.0.1/", false},
+  };
+  for (const auto& [text, allowed] : cases) {
+    EXPECT_EQ(is_https_or_loopback(Url::parse(text)), allowed) << text;
+  }
+}
+
 TEST(UrlWithoutQuery, KeepsOnlySchemeHostPortAndPath) {
   EXPECT_EQ(Url::parse("https://user:pw@h.example:8443/p/q?token=t#frag").without_query(),
             "https://h.example:8443/p/q");
