@@ -43,17 +43,13 @@ std::string accepted_values() {
   return text;
 }
 
-// The fields of a record, looked up by key in the object form or by position
-// in the array form; decides what a missing field is in each form.
-class Fields {
+// The fields of a record, read in declaration order; a missing required field
+// is reported by `require`, once every present field has been read.
+class Fields : public JsonRecord {
  public:
-  Fields(const json& value, std::string_view record, std::size_t count)
-      : value_(value), record_(record), count_(count) {
-    if (!value.is_object() && !value.is_array()) throw_invalid_type(value, "struct " + record_);
-  }
+  using JsonRecord::JsonRecord;
 
-  // A required field: the reader's value, or nothing when missing (reported
-  // by `require` once every present field has been read).
+  // A required field: the reader's value, or nothing when missing.
   template <class Read>
   auto read(std::size_t index, const char* key, Read read_value)
       -> std::optional<decltype(read_value(std::declval<const json&>()))> {
@@ -66,41 +62,16 @@ class Fields {
   template <class Read>
   auto read_optional(std::size_t index, const char* key, Read read_value)
       -> std::optional<decltype(read_value(std::declval<const json&>()))> {
-    const json* field = find(index, key);
-    if (!field && value_.is_array()) missing(key);
-    if (!field || field->is_null()) return std::nullopt;
+    const json* field = optional(index, key);
+    if (!field) return std::nullopt;
     return read_value(*field);
   }
 
   template <class T>
   T require(std::optional<T> field, const char* key) const {
-    if (!field) missing(key);
+    if (!field) throw_missing(key);
     return std::move(*field);
   }
-
-  void refuse_extra_elements() const {
-    if (value_.is_array() && value_.size() > count_) {
-      throw DecodeError("invalid length " + std::to_string(value_.size()) +
-                        ", expected fewer elements in array");
-    }
-  }
-
- private:
-  const json* find(std::size_t index, const char* key) const {
-    if (value_.is_array()) return index < value_.size() ? &value_[index] : nullptr;
-    const auto it = value_.find(key);
-    return it == value_.end() ? nullptr : &*it;
-  }
-
-  [[noreturn]] void missing(const char* key) const {
-    if (value_.is_object()) throw DecodeError("missing field `" + std::string(key) + "`");
-    throw DecodeError("invalid length " + std::to_string(value_.size()) + ", expected struct " +
-                      record_ + " with " + std::to_string(count_) + " elements");
-  }
-
-  const json& value_;
-  std::string record_;
-  std::size_t count_;
 };
 
 template <class T>
@@ -127,6 +98,42 @@ std::string describe_json_value(const json& value) {
 void throw_invalid_type(const json& value, std::string_view expected) {
   throw DecodeError("invalid type: " + describe_json_value(value) + ", expected " +
                     std::string(expected));
+}
+
+JsonRecord::JsonRecord(const json& value, std::string name, std::size_t count)
+    : value_(value), name_(std::move(name)), count_(count) {
+  if (!value.is_object() && !value.is_array()) throw_invalid_type(value, "struct " + name_);
+}
+
+const json* JsonRecord::find(std::size_t index, const char* key) const {
+  if (value_.is_array()) return index < value_.size() ? &value_[index] : nullptr;
+  const auto it = value_.find(key);
+  return it == value_.end() ? nullptr : &*it;
+}
+
+const json& JsonRecord::required(std::size_t index, const char* key) const {
+  const json* member = find(index, key);
+  if (!member) throw_missing(key);
+  return *member;
+}
+
+const json* JsonRecord::optional(std::size_t index, const char* key) const {
+  const json* member = find(index, key);
+  if (!member && value_.is_array()) throw_missing(key);
+  return member && !member->is_null() ? member : nullptr;
+}
+
+void JsonRecord::throw_missing(const char* key) const {
+  if (value_.is_object()) throw DecodeError("missing field `" + std::string(key) + "`");
+  throw DecodeError("invalid length " + std::to_string(value_.size()) + ", expected struct " +
+                    name_ + " with " + std::to_string(count_) + " elements");
+}
+
+void JsonRecord::refuse_extra_elements() const {
+  if (value_.is_array() && value_.size() > count_) {
+    throw DecodeError("invalid length " + std::to_string(value_.size()) +
+                      ", expected fewer elements in array");
+  }
 }
 
 nlohmann::json parse_json_strict(std::string_view text) {

@@ -2,6 +2,7 @@
 // JSON forms of the shared types. Reading is strict and its messages are what
 // a refused command reports; writing puts enumerations as numbers and dates
 // as "%Y-%m-%d" text.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,36 @@ std::string describe_json_value(const nlohmann::json& value);
 // "invalid value: 7, expected one of: 0, 5, 10, 20, 255".
 template <class E>
 E enum_from_json(const nlohmann::json& value);
+
+// The members of a record in its JSON object form (by key, matched exactly;
+// unknown keys ignored) or its array form (by position, in declaration order).
+// Holds on to `value`, which must outlive it.
+class JsonRecord {
+ public:
+  // Throws DecodeError "invalid type: …, expected struct <name>" unless
+  // `value` is an object or an array.
+  JsonRecord(const nlohmann::json& value, std::string name, std::size_t count);
+
+  // The member, or nullptr when it is missing.
+  const nlohmann::json* find(std::size_t index, const char* key) const;
+  // The member; a missing one throws.
+  const nlohmann::json& required(std::size_t index, const char* key) const;
+  // nullptr when missing from the object or null; a member missing from the
+  // array throws, as the array gives every member.
+  const nlohmann::json* optional(std::size_t index, const char* key) const;
+  // Throws DecodeError "missing field `key`" for the object form, and
+  // "invalid length <size>, expected struct <name> with <count> elements"
+  // for the array form.
+  [[noreturn]] void throw_missing(const char* key) const;
+  // Throws DecodeError "invalid length <size>, expected fewer elements in
+  // array" when the array form has more elements than the record members.
+  void refuse_extra_elements() const;
+
+ private:
+  const nlohmann::json& value_;
+  std::string name_;
+  std::size_t count_;
+};
 
 // A record from a JSON object (keys matched exactly, unknown keys ignored,
 // missing or null optional fields absent) or from an array of the field
