@@ -9,35 +9,18 @@ namespace {
 
 using nlohmann::json;
 using domain::DecodeError;
-
-// What a value is, for "invalid type" messages; a string's content is left
-// out because the message is logged.
-std::string describe(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string";
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-[[noreturn]] void invalid_type(const json& value, std::string_view expected) {
-  throw DecodeError("invalid type: " + describe(value) + ", expected " + std::string(expected));
-}
+using domain::describe_json_value;
+using domain::throw_invalid_type;
 
 // A non-negative JSON integer of at most `max`; fractions, negatives and
 // numbers too large are refused, never rounded or wrapped.
 std::uint64_t read_unsigned(const json& value, std::uint64_t max, std::string_view expected) {
-  if (!value.is_number_integer()) invalid_type(value, expected);
+  if (!value.is_number_integer()) throw_invalid_type(value, expected);
   const bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() <= max
                                                    : value.get<std::int64_t>() >= 0;
   if (!in_range) {
-    throw DecodeError("invalid value: " + describe(value) + ", expected " + std::string(expected));
+    throw DecodeError("invalid value: " + describe_json_value(value) + ", expected " +
+                      std::string(expected));
   }
   return value.is_number_unsigned() ? value.get<std::uint64_t>()
                                     : static_cast<std::uint64_t>(value.get<std::int64_t>());
@@ -62,7 +45,7 @@ void throw_within(std::string_view step, const domain::DecodeError& inner) {
 }
 
 RecordReader::RecordReader(const json& value, std::string_view record) : value_(value) {
-  if (!value.is_object()) invalid_type(value, "struct " + std::string(record));
+  if (!value.is_object()) throw_invalid_type(value, "struct " + std::string(record));
 }
 
 const json* RecordReader::find(const char* key) const {
@@ -75,13 +58,13 @@ void RecordReader::missing(const char* key) {
 }
 
 void require_array(const json& value) {
-  if (!value.is_array()) invalid_type(value, "a sequence");
+  if (!value.is_array()) throw_invalid_type(value, "a sequence");
 }
 
 json parse_answer(std::string_view body) { return domain::parse_json_strict(body); }
 
 void read_json(const json& value, std::string& out) {
-  if (!value.is_string()) invalid_type(value, "a string");
+  if (!value.is_string()) throw_invalid_type(value, "a string");
   out = value.get<std::string>();
 }
 
