@@ -3,8 +3,6 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <stdexcept>
 
 namespace quillbay::fakes {
 namespace {
@@ -229,56 +227,41 @@ struct FakeAbaninjaApi::Exchange {
 };
 
 FakeAbaninjaApi::FakeAbaninjaApi()
-    : token_validator_([](const std::string& token) { return token == default_token; }) {}
+    : token_validator_([](const std::string& token) { return token == default_token; }) {
+  const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    handle(request, response);
+  };
+  httplib::Server& server = served_.server();
+  server.Get(".*", handler);
+  server.Patch(".*", handler);
+  server.Post(".*", handler);
+  server.Put(".*", handler);
+  server.Delete(".*", handler);
+}
 
 FakeAbaninjaApi::~FakeAbaninjaApi() { stop(); }
 
 FakeAbaninjaEndpoints FakeAbaninjaApi::start(const std::string& host, int port) {
-  if (server_) throw std::logic_error("the fake AbaNinja API is already running");
-  server_ = std::make_unique<httplib::Server>();
-  const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-    handle(request, response);
-  };
-  server_->Get(".*", handler);
-  server_->Patch(".*", handler);
-  server_->Post(".*", handler);
-  server_->Put(".*", handler);
-  server_->Delete(".*", handler);
-  const int bound =
-      port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) {
-    server_.reset();
-    throw std::runtime_error("the fake AbaNinja API cannot bind");
-  }
   {
     std::lock_guard lock(mutex_);
     stopping_ = false;
-    endpoints_.port = bound;
-    endpoints_.api_base = "http://" + host + ":" + std::to_string(bound);
-    endpoints_.files_base = endpoints_.api_base;
   }
-  auto listen_ended = std::make_shared<std::atomic<bool>>(false);
-  thread_ = std::thread([server = server_.get(), listen_ended] {
-    server->listen_after_bind();
-    *listen_ended = true;
-  });
-  // A stop() before the loop runs would be lost and the loop never end.
-  while (!server_->is_running() && !*listen_ended) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const int bound = served_.start(host, port);
+  std::lock_guard lock(mutex_);
+  endpoints_.port = bound;
+  endpoints_.api_base = "http://" + host + ":" + std::to_string(bound);
+  endpoints_.files_base = endpoints_.api_base;
   return endpoints_;
 }
 
 void FakeAbaninjaApi::stop() {
-  if (!server_) return;
+  if (!served_.serving()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   stopping_cv_.notify_all();
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
-  server_.reset();
+  served_.stop();
 }
 
 // --- scripted data -------------------------------------------------------------

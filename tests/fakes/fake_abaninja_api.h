@@ -14,18 +14,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "fakes/served.h"
+
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -154,8 +153,7 @@ class FakeAbaninjaApi {
             std::size_t log_index);
   bool wait_unless_stopping(std::chrono::milliseconds delay);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  Served served_{"the fake AbaNinja API"};
   FakeAbaninjaEndpoints endpoints_;
 
   mutable std::mutex mutex_;

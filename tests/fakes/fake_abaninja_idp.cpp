@@ -7,7 +7,6 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <stdexcept>
 
 namespace quillbay::fakes {
 namespace {
@@ -277,24 +276,14 @@ std::vector<std::string> IdpTokenRegistry::issued() const {
 
 FakeAbaninjaIdp::FakeAbaninjaIdp(IdpClientRegistration registration)
     : registration_(std::move(registration)) {
-  server_.set_keep_alive_timeout(1);
+  served_.server().set_keep_alive_timeout(1);
   route();
 }
 
 FakeAbaninjaIdp::~FakeAbaninjaIdp() { stop(); }
 
 int FakeAbaninjaIdp::start(int port) {
-  if (port == 0) {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-  } else {
-    port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
-  }
-  if (port_ <= 0) throw std::runtime_error("the fake identity provider cannot listen");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  // A stop() before the loop runs would not reach it.
-  for (int i = 0; i < 5000 && !server_.is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  port_ = served_.start("127.0.0.1", port);
   return port_;
 }
 
@@ -308,8 +297,7 @@ void FakeAbaninjaIdp::stop() {
     stopping_ = true;
   }
   changed_.notify_all();
-  server_.stop();
-  if (thread_.joinable()) thread_.join();
+  served_.stop();
 }
 
 void FakeAbaninjaIdp::add_account(IdpAccount account) {
@@ -392,17 +380,18 @@ std::function<bool(const std::string&)> FakeAbaninjaIdp::token_validator() const
 }
 
 void FakeAbaninjaIdp::route() {
-  server_.Get(auth_path,
-              [this](const auto& req, auto& res) { handle(IdpStep::AuthPage, req, res); });
-  server_.Post(authenticate_path, [this](const httplib::Request& req, httplib::Response& res) {
+  httplib::Server& server = served_.server();
+  server.Get(auth_path,
+             [this](const auto& req, auto& res) { handle(IdpStep::AuthPage, req, res); });
+  server.Post(authenticate_path, [this](const httplib::Request& req, httplib::Response& res) {
     const bool otp = req.get_param_value("execution") == otp_execution;
     handle(otp ? IdpStep::Otp : IdpStep::Credentials, req, res);
   });
-  server_.Post(token_path, [this](const httplib::Request& req, httplib::Response& res) {
+  server.Post(token_path, [this](const httplib::Request& req, httplib::Response& res) {
     handle(token_step_of(req), req, res);
   });
-  server_.Get(".*", [this](const auto& req, auto& res) { handle(IdpStep::Other, req, res); });
-  server_.Post(".*", [this](const auto& req, auto& res) { handle(IdpStep::Other, req, res); });
+  server.Get(".*", [this](const auto& req, auto& res) { handle(IdpStep::Other, req, res); });
+  server.Post(".*", [this](const auto& req, auto& res) { handle(IdpStep::Other, req, res); });
 }
 
 void FakeAbaninjaIdp::handle(IdpStep step, const httplib::Request& req, httplib::Response& res) {

@@ -22,9 +22,10 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "fakes/served.h"
 
 namespace quillbay::fakes {
 
@@ -168,8 +169,7 @@ class FakeAbaninjaIdp {
   const IdpClientRegistration registration_;
   std::shared_ptr<IdpTokenRegistry> tokens_ = std::make_shared<IdpTokenRegistry>();
 
-  httplib::Server server_;
-  std::thread thread_;
+  Served served_{"the fake identity provider"};
   int port_ = 0;
 
   mutable std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "fakes/fake_analytics.h"
 
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,10 +11,11 @@
 namespace quillbay::fakes {
 
 FakeAnalytics::FakeAnalytics() {
+  httplib::Server& server = served_.server();
   // Answers at once, and lets go of an idle connection soon so that stopping is quick.
-  server_.set_tcp_nodelay(true);
-  server_.set_keep_alive_timeout(1);
-  server_.Post("/i/v0/e/", [this](const httplib::Request& request, httplib::Response& response) {
+  server.set_tcp_nodelay(true);
+  server.set_keep_alive_timeout(1);
+  server.Post("/i/v0/e/", [this](const httplib::Request& request, httplib::Response& response) {
     std::unique_lock lock(mutex_);
     captures_.push_back(
         {request.method, request.path, request.get_header_value("Content-Type"), request.body});
@@ -25,11 +27,7 @@ FakeAnalytics::FakeAnalytics() {
     }
     response.set_content(R"({"status":1})", "application/json");
   });
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("the fake analytics endpoint cannot listen");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  // A stop before the loop runs would be missed and leave it running.
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  port_ = served_.start("127.0.0.1", 0);
 }
 
 FakeAnalytics::~FakeAnalytics() {
@@ -102,10 +100,7 @@ void FakeAnalytics::refuse() {
 
 void FakeAnalytics::stop_serving() {
   release();
-  if (thread_.joinable()) {
-    server_.stop();
-    thread_.join();
-  }
+  served_.stop();
 }
 
 }  // namespace quillbay::fakes

@@ -1,16 +1,15 @@
 #pragma once
 // A stand-in for the analytics capture endpoint on 127.0.0.1: records every
 // event posted to it, and can hold requests unanswered or refuse connections.
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "fakes/served.h"
 
 namespace quillbay::fakes {
 
@@ -53,8 +52,7 @@ class FakeAnalytics {
  private:
   void stop_serving();
 
-  httplib::Server server_;
-  std::thread thread_;
+  Served served_{"the fake analytics endpoint"};
   int port_ = 0;
   int refusing_fd_ = -1;
   mutable std::mutex mutex_;

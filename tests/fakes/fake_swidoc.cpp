@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <array>
-#include <stdexcept>
 
 namespace quillbay::fakes {
 namespace {
@@ -143,49 +142,39 @@ struct FakeSwidoc::Exchange {
   SwidocRequest seen;
 };
 
-FakeSwidoc::FakeSwidoc() = default;
-
-FakeSwidoc::~FakeSwidoc() { stop(); }
-
-int FakeSwidoc::start(const std::string& host, int port) {
-  if (server_) throw std::logic_error("the fake Swidoc is already running");
-  server_ = std::make_unique<httplib::Server>();
+FakeSwidoc::FakeSwidoc() {
   auto handler = [this](const httplib::Request& request, httplib::Response& response) {
     Exchange exchange{request, response, {}};
     handle(exchange);
   };
+  httplib::Server& server = served_.server();
   // One request a connection: a kept-alive connection would hold stop()
   // until its idle time-out.
-  server_->set_keep_alive_max_count(1);
-  server_->Get(R"(/api/v1/documents/([^/]+))", handler);
-  server_->Post(documents_path, handler);
-  host_ = host;
-  port_ =
-      port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
-  if (port_ <= 0) {
-    server_.reset();
-    throw std::runtime_error("the fake Swidoc cannot bind");
-  }
+  server.set_keep_alive_max_count(1);
+  server.Get(R"(/api/v1/documents/([^/]+))", handler);
+  server.Post(documents_path, handler);
+}
+
+FakeSwidoc::~FakeSwidoc() { stop(); }
+
+int FakeSwidoc::start(const std::string& host, int port) {
   {
     std::lock_guard lock(mutex_);
     stopping_ = false;
   }
-  thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-  // A stop() before the loop runs would not reach it.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  host_ = host;
+  port_ = served_.start(host, port);
   return port_;
 }
 
 void FakeSwidoc::stop() {
-  if (!server_) return;
+  if (!served_.serving()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   stopping_cv_.notify_all();
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
-  server_.reset();
+  served_.stop();
 }
 
 std::string FakeSwidoc::base_url() const { return "http://" + host_ + ":" + std::to_string(port_); }

@@ -7,18 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "fakes/served.h"
 
 namespace quillbay::fakes {
 
@@ -94,8 +90,7 @@ class FakeSwidoc {
   std::optional<SwidocAnswer> next_scripted(std::deque<SwidocAnswer>& queue);
   void send(Exchange& exchange, const SwidocAnswer& answer);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  Served served_{"the fake Swidoc"};
   std::string host_;
   int port_ = 0;
 

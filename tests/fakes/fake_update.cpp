@@ -111,25 +111,19 @@ std::string MinisignKey::sign(const std::string& data, const std::string& truste
 FakeUpdateServer::FakeUpdateServer(std::string build, std::string version, bool legacy)
     : build_(std::move(build)), version_(std::move(version)) {
   signature_ = key_.sign(build_, "timestamp:0\tfile:quillbay", legacy);
-  server_.set_tcp_nodelay(true);
-  server_.set_keep_alive_timeout(1);
-  server_.Get("/check", [this](const httplib::Request& request, httplib::Response& response) {
+  httplib::Server& server = served_.server();
+  server.set_tcp_nodelay(true);
+  server.set_keep_alive_timeout(1);
+  server.Get("/check", [this](const httplib::Request& request, httplib::Response& response) {
     answer_check(request, response);
   });
-  server_.Get("/download/quillbay", [this](const httplib::Request&, httplib::Response& response) {
+  server.Get("/download/quillbay", [this](const httplib::Request&, httplib::Response& response) {
     answer_download(response);
   });
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("the fake update endpoint cannot listen");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  // A stop before the loop runs would be missed and leave it running.
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  port_ = served_.start("127.0.0.1", 0);
 }
 
-FakeUpdateServer::~FakeUpdateServer() {
-  server_.stop();
-  if (thread_.joinable()) thread_.join();
-}
+FakeUpdateServer::~FakeUpdateServer() { served_.stop(); }
 
 std::string FakeUpdateServer::endpoint() const {
   return "http://127.0.0.1:" + std::to_string(port_) +

@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "fakes/served.h"
 
 namespace quillbay::fakes {
 
@@ -89,8 +90,7 @@ class FakeUpdateServer {
   std::atomic<std::size_t> downloads_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> check_queries_;
-  httplib::Server server_;
-  std::thread thread_;
+  Served served_{"the fake update endpoint"};
   int port_ = 0;
 };
 
