@@ -6,10 +6,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,6 +17,7 @@
 #include "domain/app_error.h"
 #include "fakes/fake_abaninja_api.h"
 #include "log/log.h"
+#include "support/app_error_of.h"
 
 namespace quillbay::abaninja::api::testing {
 
@@ -35,15 +34,7 @@ class ScriptedTokens : public TokenSource {
   std::atomic<int> calls{0};
 };
 
-// The AppError that `body` throws; fails the test when it throws none.
-inline AppError app_error_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const AppError& error) {
-    return error;
-  }
-  throw std::logic_error("no AppError was thrown");
-}
+using quillbay::testing::app_error_of;
 
 inline domain::Date ymd(int year, unsigned month, unsigned day) {
   return domain::Date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};

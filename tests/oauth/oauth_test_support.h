@@ -5,15 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "domain/app_error.h"
 #include "log/log.h"
 #include "oauth/oauth_client.h"
+#include "support/app_error_of.h"
 #include "support/shell_harness.h"
 
 namespace quillbay::testing {
@@ -53,15 +52,5 @@ class LogCapture {
  private:
   TempDir dir_;
 };
-
-// The AppError that `body` throws; fails the test when it throws none.
-inline AppError app_error_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const AppError& error) {
-    return error;
-  }
-  throw std::logic_error("no AppError was thrown");
-}
 
 }  // namespace quillbay::testing
