@@ -243,7 +243,9 @@ TEST_F(OAuthClientTest, AFailedRefreshChangesNothing) {
   clock_.set(seconds(299));
   const std::string fresh = client->get_access_token();
   EXPECT_NE(fresh, token);
-  EXPECT_EQ(fresh, idp_.tokens()->issued().back());
+  // The released hung request may still be answered after this refresh, so
+  // the fresh token need not be the provider's last one: it must be one it issued.
+  EXPECT_TRUE(idp_.token_validator()(fresh));
   expect_no_problems();
 }
 
