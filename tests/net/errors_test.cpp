@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "net/test_server.h"
 #include "net/url.h"
+#include "support/app_error_of.h"
 
 namespace quillbay::net {
 namespace {
@@ -38,14 +39,7 @@ class LoggedTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-AppError app_error_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const AppError& error) {
-    return error;
-  }
-  throw std::logic_error("no AppError");
-}
+using quillbay::testing::app_error_of;
 
 using NetworkRuleTest = LoggedTest;
 
