@@ -23,3 +23,12 @@ export const i18nOptions: InitOptions = {
 export function initI18n(instance: i18n = i18next): Promise<unknown> {
   return instance.use(HttpBackend).use(LanguageDetector).use(initReactI18next).init(i18nOptions);
 }
+
+/** The key of an error code's text: its first "/" becomes "/errors/". */
+export function errorKey(code: string): string {
+  return code.replace("/", "/errors/");
+}
+
+export function translateErrorCode(code: string, instance: i18n = i18next): string {
+  return instance.t(errorKey(code));
+}

@@ -104,10 +104,10 @@ describe.each([desktop, loopback])("over the $name transport", (harness) => {
   });
 
   it("sends the command with its arguments, or with none", async () => {
-    await bridge.invoke("abaninja_login", { email: "a@b.ch", password: "pw" });
+    await bridge.invoke("abaninja_sign_in", { username: "a@b.ch", password: "pw" });
     await bridge.invoke("abaninja_is_signed_in");
     expect(calls).toEqual([
-      { cmd: "abaninja_login", args: { email: "a@b.ch", password: "pw" } },
+      { cmd: "abaninja_sign_in", args: { username: "a@b.ch", password: "pw" } },
       { cmd: "abaninja_is_signed_in", args: {} },
     ]);
   });
@@ -120,7 +120,7 @@ describe.each([desktop, loopback])("over the $name transport", (harness) => {
     ["a list of records", [{ id: 1, name: "Ä" }]],
   ])("resolves with the ok value when it is %s", async (_, value) => {
     script = () => ({ ok: value });
-    await expect(bridge.invoke("cmd")).resolves.toStrictEqual(value);
+    await expect(bridge.invoke("abaninja_is_signed_in")).resolves.toStrictEqual(value);
   });
 
   it.each([
@@ -129,7 +129,7 @@ describe.each([desktop, loopback])("over the $name transport", (harness) => {
     ["an error even when its value is null", null],
   ])("rejects with %s", async (_, err) => {
     script = () => ({ err });
-    await expect(bridge.invoke("cmd")).rejects.toStrictEqual(err);
+    await expect(bridge.invoke("abaninja_is_signed_in")).rejects.toStrictEqual(err);
   });
 
   it.each([
@@ -138,7 +138,7 @@ describe.each([desktop, loopback])("over the $name transport", (harness) => {
     ["not an object", 42],
   ])("rejects with text when the reply is %s", async (_, answer) => {
     script = () => answer;
-    const failure = await bridge.invoke("cmd").catch((error: unknown) => error);
+    const failure = await bridge.invoke("abaninja_is_signed_in").catch((error: unknown) => error);
     expect(failure).toBeTypeOf("string");
   });
 
@@ -212,7 +212,7 @@ describe("transport failures", () => {
       messageHandlers: { quillbay: { postMessage: () => Promise.reject(new Error("handler gone")) } },
     };
     const bridge = await freshBridge();
-    await expect(bridge.invoke("cmd")).rejects.toBe("ipc failed: handler gone");
+    await expect(bridge.invoke("abaninja_is_signed_in")).rejects.toBe("ipc failed: handler gone");
   });
 
   it.each([
@@ -221,7 +221,7 @@ describe("transport failures", () => {
   ])("rejects with text on %s of the loopback host", async (_, fetch, text) => {
     vi.stubGlobal("fetch", fetch);
     const bridge = await freshBridge();
-    await expect(bridge.invoke("cmd")).rejects.toBe(text);
+    await expect(bridge.invoke("abaninja_is_signed_in")).rejects.toBe(text);
   });
 
   it("opens one event stream for all listeners and skips events it cannot read", async () => {

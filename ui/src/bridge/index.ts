@@ -1,15 +1,27 @@
 // The page's only way to the core: commands, events and the SQL plugin.
+import type { ArgList, CommandName, QueryResult, ResultOf } from "./commands";
 import { desktopTransport, loopbackTransport, type MessageHandler, type Transport } from "./transport";
 
-/** How a failed call rejects: an application error from the core, or the shell's refusal as text. */
-export type InvokeFailure = { code: string } | string;
+export type * from "./commands";
+export { UPDATER_EVENT } from "./commands";
+
+/** An application error from the core; the other way a call fails is the shell's refusal as text. */
+export interface AppError {
+  code: string;
+}
+
+export type InvokeFailure = AppError | string;
+
+/** Tells an application error from a refusal text or anything else a call may reject with. */
+export function isAppError(failure: unknown): failure is AppError {
+  return (
+    typeof failure === "object" &&
+    failure !== null &&
+    typeof (failure as { code?: unknown }).code === "string"
+  );
+}
 
 export type Unlisten = () => void;
-
-export interface QueryResult {
-  rowsAffected: number;
-  lastInsertId: number;
-}
 
 export interface QuillbayGlobal {
   emit(event: string, payload: unknown): void;
@@ -33,12 +45,16 @@ function current(): Transport {
   return transport;
 }
 
-export async function invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
+async function send<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
   const reply = await current().send(cmd, args ?? {});
   if ("err" in reply) {
     throw reply.err;
   }
   return reply.ok as T;
+}
+
+export function invoke<C extends CommandName>(cmd: C, ...args: ArgList<C>): Promise<ResultOf<C>> {
+  return send<ResultOf<C>>(cmd, args[0]);
 }
 
 const handlers = new Map<string, Set<(payload: unknown) => void>>();
@@ -79,13 +95,14 @@ export async function listen<T>(event: string, handler: (payload: T) => void): P
 
 const DATABASE = "sqlite:default.db";
 
-export function select<T>(query: string, values?: unknown[]): Promise<T[]> {
-  return invoke<T[]>("plugin:sql|select", { db: DATABASE, query, values: values ?? [] });
+export async function select<T>(query: string, values?: unknown[]): Promise<T[]> {
+  const rows = await invoke("plugin:sql|select", { db: DATABASE, query, values: values ?? [] });
+  return rows as T[];
 }
 
 export function execute(query: string, values?: unknown[]): Promise<QueryResult> {
-  return invoke<QueryResult>("plugin:sql|execute", { db: DATABASE, query, values: values ?? [] });
+  return invoke("plugin:sql|execute", { db: DATABASE, query, values: values ?? [] });
 }
 
 // The core delivers desktop events here; tests reach the bridge the same way.
-window.__QUILLBAY__ = { emit, invoke };
+window.__QUILLBAY__ = { emit, invoke: send };

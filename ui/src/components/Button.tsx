@@ -1,0 +1,32 @@
+import type { ButtonHTMLAttributes } from "react";
+
+const variants = {
+  primary: "bg-primary text-primary-foreground hover:bg-primary/90",
+  secondary: "bg-secondary text-secondary-foreground hover:bg-secondary/80",
+  destructive: "bg-destructive text-white hover:bg-destructive/90",
+  ghost: "hover:bg-accent hover:text-accent-foreground",
+} as const;
+
+const sizes = {
+  default: "h-9 px-4 py-2",
+  large: "h-10 px-6",
+  icon: "size-8",
+} as const;
+
+export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+  variant?: keyof typeof variants;
+  size?: keyof typeof sizes;
+}
+
+export function buttonClasses(variant: keyof typeof variants = "primary", size: keyof typeof sizes = "default") {
+  return (
+    "inline-flex shrink-0 items-center justify-center gap-2 rounded-md text-sm font-medium whitespace-nowrap " +
+    "transition-colors outline-none focus-visible:ring-2 focus-visible:ring-primary/50 " +
+    "disabled:pointer-events-none disabled:opacity-50 [&_svg]:size-4 [&_svg]:shrink-0 " +
+    `${variants[variant]} ${sizes[size]}`
+  );
+}
+
+export function Button({ variant, size, className = "", type = "button", ...props }: ButtonProps) {
+  return <button type={type} className={`${buttonClasses(variant, size)} ${className}`} {...props} />;
+}
