@@ -1,6 +1,6 @@
 import i18next, { type i18n } from "i18next";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { initI18n } from "./i18n";
+import { errorKey, initI18n, translateErrorCode } from "./i18n";
 
 const files: Record<string, object> = {
   "/locales/en/translation.json": {
@@ -70,5 +70,41 @@ describe("texts", () => {
     expect(t("abaninja/errors/no-text")).toBe("abaninja/errors/no-text");
     expect(t("download/done/errors", { count: 1 })).toBe("1 errors");
     expect(t("download/done/errors", { count: "<b>" })).toBe("<b> errors");
+  });
+});
+
+const realFiles = import.meta.glob<object>("../public/locales/*/translation.json", { eager: true, import: "default" });
+
+describe("error codes", () => {
+  it.each([
+    ["abaninja/login-failed", "abaninja/errors/login-failed"],
+    ["download/sqlite-failed", "download/errors/sqlite-failed"],
+    ["area/reason/detail", "area/errors/reason/detail"],
+    ["no-slash", "no-slash"],
+  ])("%s has the key %s", (code, key) => {
+    expect(errorKey(code)).toBe(key);
+  });
+
+  async function startWithRealFiles(language: string): Promise<i18n> {
+    vi.stubGlobal("fetch", async (url: string) => {
+      const body = realFiles[`../public${url}`];
+      return body ? Response.json(body) : new Response("", { status: 404 });
+    });
+    localStorage.setItem("i18nextLng", language);
+    return start();
+  }
+
+  it.each([
+    ["en", "abaninja/login-failed", "Sign in failed."],
+    ["de", "abaninja/login-failed", "Das Login ist leider fehlgeschlagen."],
+    ["de-CH", "abaninja/login-failed", "Das Login ist leider fehlgeschlagen."],
+    ["en", "download/directory-failed", "The directory structure cannot be created."],
+    ["en", "download/sqlite-failed", "Could not access local database."],
+    ["fr", "shared/network-issues", "Réseau indisponible."],
+    ["it", "abaninja/no-text", "abaninja/errors/no-text"],
+    ["en", "area/reason/detail", "area/errors/reason/detail"],
+  ])("in %s, %s shows %j", async (language, code, text) => {
+    const instance = await startWithRealFiles(language);
+    expect(translateErrorCode(code, instance)).toBe(text);
   });
 });
