@@ -34,7 +34,46 @@ async function kill(child: ChildProcess): Promise<void> {
   clearTimeout(timer);
 }
 
-export async function startTestHost(): Promise<TestHost> {
+/** The fake AbaNinja and Swidoc on 127.0.0.1, and the settings that point the application at them. */
+export interface FakeServices {
+  env: Record<string, string>;
+  stop(): Promise<void>;
+}
+
+export async function startFakeServices(): Promise<FakeServices> {
+  const executable = process.env.QUILLBAY_FAKE_SERVICES;
+  if (!executable) {
+    throw new Error("QUILLBAY_FAKE_SERVICES is not set: point it at the fake-services executable of a build");
+  }
+  const child = spawn(executable, [], { stdio: ["ignore", "pipe", "inherit"] });
+  const stop = () => kill(child);
+  try {
+    const env = await new Promise<Record<string, string>>((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`${executable} printed no settings in time`)), START_TIMEOUT_MS);
+      createInterface({ input: child.stdout! }).once("line", (line) => {
+        clearTimeout(timer);
+        try {
+          resolve(JSON.parse(line) as Record<string, string>);
+        } catch {
+          reject(new Error(`${executable} printed no settings: ${line}`));
+        }
+      });
+      child.once("error", (error) => {
+        clearTimeout(timer);
+        reject(new Error(`${executable} could not be started (${error.message})`));
+      });
+    });
+    return { env, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+// Nothing listens on the discard port: the update check fails at once, on loopback.
+const NO_UPDATES = "http://127.0.0.1:9/_functions/checkUpdate?target={{target}}&arch={{arch}}&version={{current_version}}";
+
+export async function startTestHost(settings: Record<string, string> = {}): Promise<TestHost> {
   const executable = process.env.QUILLBAY_TEST_HOST;
   if (!executable) {
     throw new Error(
@@ -55,7 +94,13 @@ export async function startTestHost(): Promise<TestHost> {
   }
 
   const child = spawn(executable, [], {
-    env: { ...process.env, ...dirs, QUILLBAY_ANALYTICS_ENDPOINT: "off" },
+    env: {
+      ...process.env,
+      ...dirs,
+      QUILLBAY_ANALYTICS_ENDPOINT: "off",
+      QUILLBAY_UPDATE_ENDPOINT: NO_UPDATES,
+      ...settings,
+    },
     stdio: ["ignore", "pipe", "pipe"],
   });
   const stderr: string[] = [];

@@ -1,9 +1,9 @@
-import type {} from "../src/bridge/index";
+import type {} from "../../src/bridge/index";
 import { expect, test } from "./fixtures";
 
-test("the page loads and reaches the core through the loopback host", async ({ app }) => {
-  await expect(app.getByRole("img", { name: "Quillbay" })).toBeVisible();
-  await expect(app.getByText("Checking for updates")).toBeVisible();
+test("the page starts up against the core and reaches it through the loopback host", async ({ app }) => {
+  await expect(app.getByTestId("download-screen")).toBeVisible();
+  await expect(app.getByRole("banner").getByRole("img", { name: "Quillbay" })).toBeVisible();
 
   const refusal = await app.evaluate(() =>
     window.__QUILLBAY__!.invoke("no_such_command").then(

@@ -1,0 +1,69 @@
+// A scripted core behind the desktop transport: the page's calls reach these
+// handlers in the test, which answer them and may send events.
+import { test as base, type Page } from "@playwright/test";
+import { keepToLoopback } from "../loopbackOnly";
+
+export type Call = { cmd: string; args: Record<string, unknown> };
+/** A handler answers with a value, or throws the failure: an `{code}` object or a refusal text. */
+export type Handler = (call: Call) => unknown;
+
+const NEVER = new Promise<never>(() => {});
+
+export class ScriptedCore {
+  readonly calls: Call[] = [];
+  private readonly handlers = new Map<string, Handler>([
+    ["plugin:updater|check", () => null],
+    ["abaninja_is_signed_in", () => false],
+    ["swidoc_silent_sign_in", () => false],
+    ["plugin:path|resolve_directory", () => "/home/user/Documents"],
+    ["plugin:path|join", ({ args }) => (args.paths as string[]).join("/")],
+    ["abaninja_tenants", () => []],
+  ]);
+
+  constructor(private readonly page: Page) {}
+
+  on(cmd: string, handler: Handler): this {
+    this.handlers.set(cmd, handler);
+    return this;
+  }
+
+  /** The command never answers, as `update_relaunch` does. */
+  hang(cmd: string): this {
+    return this.on(cmd, () => NEVER);
+  }
+
+  names(): string[] {
+    return this.calls.map((call) => call.cmd);
+  }
+
+  emit(event: string, payload: unknown): Promise<void> {
+    return this.page.evaluate(([name, data]) => window.__QUILLBAY__!.emit(name as string, data), [event, payload]);
+  }
+
+  async answer(message: string): Promise<string> {
+    const call = JSON.parse(message) as Call;
+    this.calls.push(call);
+    const handler = this.handlers.get(call.cmd);
+    if (!handler) return JSON.stringify({ err: `command ${call.cmd} not found` });
+    try {
+      return JSON.stringify({ ok: (await handler(call)) ?? null });
+    } catch (err) {
+      return JSON.stringify({ err });
+    }
+  }
+}
+
+export const test = base.extend<{ core: ScriptedCore }>({
+  core: async ({ page, context }, use) => {
+    await keepToLoopback(context);
+    const core = new ScriptedCore(page);
+    await page.exposeFunction("__scriptedCore", (message: string) => core.answer(message));
+    await page.addInitScript(() => {
+      const answer = (window as unknown as { __scriptedCore(message: string): Promise<string> }).__scriptedCore;
+      window.webkit = { messageHandlers: { quillbay: { postMessage: (message: string) => answer(message) } } };
+    });
+    await use(core);
+  },
+});
+
+export { expect } from "@playwright/test";

@@ -1,0 +1,148 @@
+import type { Page } from "@playwright/test";
+import { expect, test } from "./core";
+
+const tenant = (uuid: string, name: string) => ({
+  uuid,
+  name,
+  initials: null,
+  initials_color: null,
+  logo: null,
+  language: 1,
+});
+
+async function openAbaninjaSignIn(page: Page) {
+  await page.goto("/");
+  await page.getByRole("link", { name: "Connect to AbaNinja" }).click();
+  await expect(page).toHaveURL(/\/abaninja\/login\?redirect=%2F$/);
+}
+
+async function signIn(page: Page, email: string, password: string) {
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password").fill(password);
+  await page.getByLabel("Password").press("Enter");
+}
+
+test("a sign-in that asks for a code keeps redirect and ends on it with the first tenant", async ({ page, core }) => {
+  core.on("abaninja_sign_in", () => "otp");
+  core.on("abaninja_otp", () => null);
+  core.on("abaninja_tenants", () => [tenant("u2", "Zeta AG"), tenant("u1", "Alpha AG")]);
+  await openAbaninjaSignIn(page);
+  await expect(page.getByLabel("Email")).toBeFocused();
+  await signIn(page, "  anna@example.com ", "  secret ");
+
+  await expect(page).toHaveURL(/\/abaninja\/otp\?redirect=%2F$/);
+  await expect(page.getByText("AbaNinja requires Two-factor authentication.")).toBeVisible();
+  await page.getByLabel("Two-factor authentication").pressSequentially("12a4");
+  await page.getByRole("button", { name: "Sign in" }).click();
+
+  await expect(page.getByTestId("tenant")).toHaveText("Alpha AG");
+  await expect(page).toHaveURL(/127\.0\.0\.1:\d+\/$/);
+  expect(core.calls.filter((call) => !call.cmd.startsWith("plugin:") && !call.cmd.endsWith("silent_sign_in"))).toEqual([
+    { cmd: "abaninja_is_signed_in", args: {} },
+    { cmd: "abaninja_sign_in", args: { username: "anna@example.com", password: "  secret " } },
+    { cmd: "abaninja_otp", args: { otp: "12a4" } },
+    { cmd: "abaninja_tenants", args: { withLogos: "." } },
+  ]);
+});
+
+test("a refused sign-in shows its text and gives the form back with its values", async ({ page, core }) => {
+  let refuse: (failure: unknown) => void = () => {};
+  core.on("abaninja_sign_in", () => new Promise((_, reject) => (refuse = reject)));
+  await openAbaninjaSignIn(page);
+  await signIn(page, "anna@example.com", "wrong");
+
+  await expect(page.getByLabel("Email")).toBeDisabled();
+  await expect(page.getByLabel("Password")).toBeDisabled();
+  await expect(page.getByRole("button", { name: "Cancel" })).toBeDisabled();
+  await expect(page.getByRole("button", { name: "Sign in" })).toBeDisabled();
+  await expect(page.getByTestId("spinner")).toBeVisible();
+  refuse({ code: "abaninja/login-invalid" });
+
+  await expect(page.locator("[data-sonner-toast]")).toHaveText("Either the email or the password is incorrect.");
+  await expect(page.getByLabel("Email")).toBeEnabled();
+  await expect(page.getByLabel("Email")).toHaveValue("anna@example.com");
+  await expect(page.getByLabel("Password")).toHaveValue("wrong");
+  await expect(page).toHaveURL(/\/abaninja\/login/);
+});
+
+test("an incomplete or malformed form is not sent", async ({ page, core }) => {
+  await openAbaninjaSignIn(page);
+  await page.getByRole("button", { name: "Sign in" }).click();
+  await signIn(page, "not-an-address", "pw");
+  await expect(page.getByLabel("Email")).toBeFocused();
+  expect(core.names()).not.toContain("abaninja_sign_in");
+});
+
+test("a sign-in whose tenant list fails keeps the screen and counts as signed in", async ({ page, core }) => {
+  core.on("abaninja_sign_in", () => "done");
+  core.on("abaninja_tenants", () => {
+    throw { code: "abaninja/get-tenants-failed" };
+  });
+  await openAbaninjaSignIn(page);
+  await signIn(page, "anna@example.com", "pw");
+  await expect(page.locator("[data-sonner-toast]")).toHaveText("Could not fetch tenants from AbaNinja.");
+  await expect(page).toHaveURL(/\/abaninja\/login/);
+  await expect(page.getByLabel("Email")).toBeEnabled();
+});
+
+test("Cancel goes back one step: from the code to the sign-in, from there home", async ({ page, core }) => {
+  core.on("abaninja_sign_in", () => "otp");
+  await openAbaninjaSignIn(page);
+  await signIn(page, "anna@example.com", "pw");
+  await expect(page).toHaveURL(/\/abaninja\/otp/);
+  await page.getByRole("button", { name: "Cancel" }).click();
+  await expect(page).toHaveURL(/\/abaninja\/login\?redirect=%2F$/);
+  await page.getByRole("button", { name: "Cancel" }).click();
+  await expect(page.getByTestId("download-screen")).toBeVisible();
+});
+
+test("a refused code stays in the boxes", async ({ page, core }) => {
+  core.on("abaninja_sign_in", () => "otp");
+  core.on("abaninja_otp", () => {
+    throw { code: "abaninja/otp-invalid" };
+  });
+  await openAbaninjaSignIn(page);
+  await signIn(page, "anna@example.com", "pw");
+  const code = page.getByLabel("Two-factor authentication");
+  await expect(code).toHaveAttribute("maxlength", "6");
+  await expect(code).toHaveAttribute("autocomplete", "one-time-code");
+  await expect(code).toHaveAttribute("inputmode", "numeric");
+  await code.pressSequentially("123456");
+  await code.press("Enter");
+  await expect(page.locator("[data-sonner-toast]")).toHaveText("Your code is not valid.");
+  await expect(code).toHaveValue("123456");
+  await expect(code).toBeEnabled();
+});
+
+test.describe("the Swidoc token", () => {
+  test("is sent without the line break it was pasted with, and archiving becomes ten years", async ({ page, core }) => {
+    core.on("swidoc_sign_in", () => null);
+    await page.goto("/");
+    await page.getByRole("link", { name: "Connect", exact: true }).click();
+    await expect(page).toHaveURL(/\/swidoc\/login$/);
+    await page.getByLabel("API token").fill("\t tok-123\n");
+    await page.getByRole("button", { name: "Connect" }).click();
+    await expect(page.getByTestId("swidoc")).toHaveText("10 years");
+    expect(core.calls.find((call) => call.cmd === "swidoc_sign_in")).toEqual({
+      cmd: "swidoc_sign_in",
+      args: { token: "tok-123" },
+    });
+  });
+
+  test("of blanks only passes the form and is sent empty; a refusal keeps the text", async ({ page, core }) => {
+    core.on("swidoc_sign_in", () => {
+      throw { code: "swidoc/token-invalid" };
+    });
+    await page.goto("/");
+    await page.getByRole("link", { name: "Connect", exact: true }).click();
+    await page.getByRole("button", { name: "Connect" }).click();
+    expect(core.names()).not.toContain("swidoc_sign_in");
+
+    await page.getByLabel("API token").fill("   ");
+    await page.getByRole("button", { name: "Connect" }).click();
+    await expect(page.locator("[data-sonner-toast]")).toHaveText("Your API token is invalid.");
+    await expect(page.getByLabel("API token")).toHaveValue("   ");
+    await expect(page.getByLabel("API token")).toBeEnabled();
+    expect(core.calls.find((call) => call.cmd === "swidoc_sign_in")?.args).toEqual({ token: "" });
+  });
+});
