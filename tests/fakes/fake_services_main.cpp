@@ -23,6 +23,8 @@ constexpr const char* demo_tenant = "7c1f3d7e-0000-4000-8000-000000000001";
 
 void add_demo_data(FakeAbaninjaApi& api) {
   api.add_account(FakeAbaninjaApi::tenant(demo_tenant, "Muster AG", "de-CH"));
+  // The page lists the companies of the first account: here the account itself.
+  api.add_company(demo_tenant, FakeAbaninjaApi::tenant(demo_tenant, "Muster AG", "de-CH"));
   api.add_report(demo_tenant, "receipts", FakeAbaninjaApi::report(101, "r-101", "R-2024-001", "2024-02-10"));
   api.add_report(demo_tenant, "invoices", FakeAbaninjaApi::report(201, "i-201", "2024/001", "2024-03-05"));
   api.add_report(demo_tenant, "credit_notes", FakeAbaninjaApi::report(301, "c-301", "CN-7", "2024-04-01"));
