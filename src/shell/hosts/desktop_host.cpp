@@ -25,6 +25,25 @@ void fail_request(WebKitURISchemeRequest* request, const char* why) {
   g_error_free(error);
 }
 
+// The product's icon, from the page's files; a window without it still works.
+void set_window_icon(GtkWindow* window) {
+  std::optional<ServedFile> file;
+  try {
+    file = serve_asset("/icons/128x128.png");
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!file) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return;
+  const bool written = gdk_pixbuf_loader_write(
+      loader, reinterpret_cast<const guchar*>(file->body.data()), file->body.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* icon = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (icon) gtk_window_set_icon(window, icon);
+  g_object_unref(loader);
+}
+
 class DesktopHost : public Host {
  public:
   ~DesktopHost() override { destroy(); }
@@ -75,6 +94,7 @@ class DesktopHost : public Host {
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
     gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
     gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
+    set_window_icon(GTK_WINDOW(window_));
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&DesktopHost::on_destroy), this);
     gtk_widget_show_all(window_);
