@@ -2,8 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+#include <optional>
+
 namespace quillbay::sqlite {
 namespace {
+
+constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
 [[noreturn]] void fail(sqlite3* db, int code) {
   throw Error(code, std::string(sqlite3_errstr(code)) + ": " + (db ? sqlite3_errmsg(db) : ""));
@@ -21,8 +26,8 @@ Statement prepare(sqlite3* db, std::string_view sql, const std::vector<Value>& p
   if (rc != SQLITE_OK) fail(db, rc);
   Statement statement(raw);
   if (!statement) throw Error(SQLITE_MISUSE, "empty statement");
-  if (tail && std::string_view(tail, sql.data() + sql.size() - tail).find_first_not_of(" \t\r\n;") !=
-                  std::string_view::npos) {
+  if (tail && std::string_view(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail))
+                      .find_first_not_of(" \t\r\n;") != std::string_view::npos) {
     throw Error(SQLITE_MISUSE, "more than one statement");
   }
   const int expected = sqlite3_bind_parameter_count(raw);
@@ -31,7 +36,7 @@ Statement prepare(sqlite3* db, std::string_view sql, const std::vector<Value>& p
                                   " parameters, " + std::to_string(params.size()) + " given");
   }
   for (int i = 0; i < expected; ++i) {
-    const Value& value = params[i];
+    const Value& value = params[static_cast<std::size_t>(i)];
     const int index = i + 1;
     if (std::holds_alternative<std::nullptr_t>(value)) {
       rc = sqlite3_bind_null(raw, index);
@@ -56,7 +61,7 @@ Value column_value(sqlite3_stmt* statement, int index) {
     case SQLITE_FLOAT: return sqlite3_column_double(statement, index);
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-      return std::string(text, sqlite3_column_bytes(statement, index));
+      return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
     }
     case SQLITE_BLOB: {
       const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, index));
@@ -92,35 +97,233 @@ Connection::Connection(const std::filesystem::path& file) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, 5000);
+  // SQLite falls back to reading a file it may not write; every write would
+  // then fail later.
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw Error(SQLITE_READONLY, "the database file is read-only");
+  }
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
-std::vector<Row> Connection::select(std::string_view sql, const std::vector<Value>& params) {
-  Statement statement = prepare(db_, sql, params);
-  const int count = sqlite3_column_count(statement.get());
+namespace {
+
+// About what a value adds to the JSON text of a result: its column's key and
+// the value's own text (a blob is a list of numbers). Known before the value
+// is copied out of SQLite.
+std::size_t result_bytes(sqlite3_stmt* statement, int index, std::string_view column) {
+  const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
+  std::size_t value = 4;
+  switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+      value = 20;
+      break;
+    case SQLITE_FLOAT:
+      value = 24;
+      break;
+    case SQLITE_TEXT:
+      value = bytes + 2;
+      break;
+    case SQLITE_BLOB:
+      value = 4 * bytes + 2;
+      break;
+    default:
+      break;
+  }
+  return column.size() + 4 + value;
+}
+
+std::vector<Row> read_rows(sqlite3* db, sqlite3_stmt* statement, std::size_t max_bytes) {
+  const int count = sqlite3_column_count(statement);
   auto columns = std::make_shared<std::vector<std::string>>();
-  for (int i = 0; i < count; ++i) columns->emplace_back(sqlite3_column_name(statement.get(), i));
+  for (int i = 0; i < count; ++i) columns->emplace_back(sqlite3_column_name(statement, i));
   std::vector<Row> rows;
+  std::size_t total = 0;
   for (;;) {
-    const int rc = sqlite3_step(statement.get());
+    const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) fail(db_, rc);
+    if (rc != SQLITE_ROW) fail(db, rc);
+    if (max_bytes != unlimited) {
+      for (int i = 0; i < count; ++i) {
+        total += result_bytes(statement, i, (*columns)[static_cast<std::size_t>(i)]);
+      }
+      if (total > max_bytes) throw Error(SQLITE_TOOBIG, "result too big");
+    }
     std::vector<Value> values;
-    values.reserve(count);
-    for (int i = 0; i < count; ++i) values.push_back(column_value(statement.get(), i));
+    values.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) values.push_back(column_value(statement, i));
     rows.emplace_back(columns, std::move(values));
   }
   return rows;
 }
 
+ExecResult run_to_end(sqlite3* db, sqlite3_stmt* statement) {
+  // The connection keeps the figures of the last statement that changed
+  // anything; answer those of this one.
+  sqlite3_set_last_insert_rowid(db, 0);
+  const sqlite3_int64 changes_before = sqlite3_total_changes64(db);
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) fail(db, rc);
+  const bool changed = sqlite3_total_changes64(db) != changes_before;
+  return {changed ? sqlite3_changes64(db) : 0, sqlite3_last_insert_rowid(db)};
+}
+
+Action::Kind action_kind(int code) {
+  switch (code) {
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+      return Action::Kind::Read;
+    case SQLITE_FUNCTION:
+      return Action::Kind::Function;
+    case SQLITE_DELETE:
+      return Action::Kind::Delete;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+      return Action::Kind::Write;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      return Action::Kind::Transaction;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+      return Action::Kind::Attach;
+    case SQLITE_PRAGMA:
+      return Action::Kind::Pragma;
+    default:
+      return Action::Kind::Schema;
+  }
+}
+
+std::string_view action_name(int code, const char* first, const char* second) {
+  const char* name = code == SQLITE_FUNCTION ? second : first;
+  return name ? name : "";
+}
+
+std::string describe(const Action& action) {
+  static constexpr std::string_view kinds[] = {"reading",  "a function",     "deleting",
+                                               "writing",  "a transaction",  "attaching",
+                                               "a pragma", "a schema change"};
+  std::string text(kinds[static_cast<std::size_t>(action.kind)]);
+  if (!action.name.empty()) text += " (" + std::string(action.name) + ")";
+  return text;
+}
+
+// The guard of one statement, installed on the connection from before the
+// statement is prepared until it has run.
+class Restrictions {
+ public:
+  Restrictions(sqlite3* db, const Guard& guard)
+      : db_(db), guard_(guard), deadline_(std::chrono::steady_clock::now() + guard.deadline) {
+    sqlite3_set_authorizer(db_, &Restrictions::authorize, this);
+    sqlite3_progress_handler(db_, 1000, &Restrictions::past_deadline, this);
+    // One value alone may not outgrow the result.
+    const int cap = static_cast<int>(
+        std::min<std::size_t>(guard.max_result_bytes, std::numeric_limits<int>::max()));
+    saved_length_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, cap);
+  }
+  ~Restrictions() {
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, saved_length_);
+  }
+  Restrictions(const Restrictions&) = delete;
+  Restrictions& operator=(const Restrictions&) = delete;
+
+  // The failure in the guard's terms, where the guard caused it.
+  Error explain(const Error& error) const {
+    if (denied_) return Error(SQLITE_AUTH, "not permitted: " + *denied_);
+    if ((error.code() & 0xff) == SQLITE_TOOBIG) {
+      return Error(error.code(), "the result is larger than " +
+                                     std::to_string(guard_.max_result_bytes >> 20) + " MiB");
+    }
+    if (timed_out_ && (error.code() & 0xff) == SQLITE_INTERRUPT) {
+      return Error(error.code(), "the statement ran longer than " +
+                                     std::to_string(guard_.deadline.count()) +
+                                     " ms and was stopped");
+    }
+    return error;
+  }
+
+ private:
+  static int authorize(void* self, int code, const char* first, const char* second,
+                       const char* database, const char*) {
+    auto& restrictions = *static_cast<Restrictions*>(self);
+    try {
+      const Action action{action_kind(code), action_name(code, first, second),
+                          database ? database : ""};
+      if (restrictions.guard_.allows(action)) return SQLITE_OK;
+      if (!restrictions.denied_) restrictions.denied_ = describe(action);
+    } catch (...) {
+    }
+    return SQLITE_DENY;
+  }
+  static int past_deadline(void* self) {
+    auto& restrictions = *static_cast<Restrictions*>(self);
+    if (std::chrono::steady_clock::now() < restrictions.deadline_) return 0;
+    restrictions.timed_out_ = true;
+    return 1;
+  }
+
+  sqlite3* db_;
+  const Guard& guard_;
+  std::chrono::steady_clock::time_point deadline_;
+  int saved_length_ = 0;
+  std::optional<std::string> denied_;
+  bool timed_out_ = false;
+};
+
+}  // namespace
+
+std::vector<Row> Connection::select(std::string_view sql, const std::vector<Value>& params) {
+  Statement statement = prepare(db_, sql, params);
+  return read_rows(db_, statement.get(), unlimited);
+}
+
 ExecResult Connection::execute(std::string_view sql, const std::vector<Value>& params) {
   Statement statement = prepare(db_, sql, params);
-  int rc;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+  return run_to_end(db_, statement.get());
+}
+
+template <class F>
+auto Connection::guarded(const Guard& guard, F&& body) -> decltype(body()) {
+  const bool outside_transaction = sqlite3_get_autocommit(db_) != 0;
+  std::optional<decltype(body())> result;
+  std::optional<Error> failure;
+  {
+    const Restrictions restrictions(db_, guard);
+    try {
+      result = body();
+    } catch (const Error& error) {
+      failure = restrictions.explain(error);
+    }
   }
-  if (rc != SQLITE_DONE) fail(db_, rc);
-  return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
+  if (outside_transaction && sqlite3_get_autocommit(db_) == 0) {
+    // The core's statements must never land in a transaction the page began.
+    execute_script("ROLLBACK");
+    throw Error(SQLITE_MISUSE, "the statement left a transaction open; it was rolled back");
+  }
+  if (failure) throw *failure;
+  return std::move(*result);
+}
+
+std::vector<Row> Connection::select(std::string_view sql, const std::vector<Value>& params,
+                                    const Guard& guard) {
+  return guarded(guard, [&] {
+    Statement statement = prepare(db_, sql, params);
+    return read_rows(db_, statement.get(), guard.max_result_bytes);
+  });
+}
+
+ExecResult Connection::execute(std::string_view sql, const std::vector<Value>& params,
+                               const Guard& guard) {
+  return guarded(guard, [&] {
+    Statement statement = prepare(db_, sql, params);
+    return run_to_end(db_, statement.get());
+  });
 }
 
 void Connection::execute_script(std::string_view sql) {

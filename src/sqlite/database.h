@@ -1,13 +1,18 @@
 #pragma once
 // A thin RAII layer over SQLite: one connection, every use serialised by one
-// mutex, parameters always bound (never spliced into the SQL text).
+// mutex, parameters always bound (never spliced into the SQL text). The core's
+// statements run unrestricted; a statement from outside the core (the page)
+// runs under a Guard installed for that statement only. Failures throw Error.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -48,9 +53,31 @@ class Row {
   std::vector<Value> values_;
 };
 
+// Of the statement itself: a statement that changes or inserts nothing
+// answers 0, whatever ran before it.
 struct ExecResult {
   std::int64_t rows_affected = 0;
   std::int64_t last_insert_id = 0;
+};
+
+// One thing a statement asks to do, as its guard is asked about it while the
+// statement is prepared.
+struct Action {
+  enum class Kind { Read, Function, Delete, Write, Transaction, Attach, Pragma, Schema };
+  Kind kind;
+  std::string_view name;      // the table, function or pragma; empty when none applies
+  std::string_view database;  // "main", "temp" or an attached name; empty when none applies
+};
+
+// The limits of a statement from outside the core. Every action must be
+// allowed; a statement still running at the deadline is interrupted; a result
+// larger than `max_result_bytes` (about the size of its JSON text) is refused
+// before it is read whole; a statement that leaves a transaction open is
+// rolled back and refused.
+struct Guard {
+  std::function<bool(const Action&)> allows;
+  std::chrono::milliseconds deadline;
+  std::size_t max_result_bytes;
 };
 
 // One open connection. Not thread-safe on its own: Database serialises it.
@@ -63,10 +90,17 @@ class Connection {
 
   std::vector<Row> select(std::string_view sql, const std::vector<Value>& params = {});
   ExecResult execute(std::string_view sql, const std::vector<Value>& params = {});
+  // The same for a statement from outside the core, under `guard`.
+  std::vector<Row> select(std::string_view sql, const std::vector<Value>& params,
+                          const Guard& guard);
+  ExecResult execute(std::string_view sql, const std::vector<Value>& params, const Guard& guard);
   // Runs a text of several statements without parameters.
   void execute_script(std::string_view sql);
 
  private:
+  template <class F>
+  auto guarded(const Guard& guard, F&& body) -> decltype(body());
+
   sqlite3* db_ = nullptr;
 };
 
@@ -106,6 +140,16 @@ class Database {
   ExecResult execute(std::string_view sql, const std::vector<Value>& params = {}) {
     std::lock_guard lock(mutex_);
     return connection_->execute(sql, params);
+  }
+  // A statement from outside the core, under `guard`.
+  std::vector<Row> select(std::string_view sql, const std::vector<Value>& params,
+                          const Guard& guard) {
+    std::lock_guard lock(mutex_);
+    return connection_->select(sql, params, guard);
+  }
+  ExecResult execute(std::string_view sql, const std::vector<Value>& params, const Guard& guard) {
+    std::lock_guard lock(mutex_);
+    return connection_->execute(sql, params, guard);
   }
   // Exclusive use of the connection for several statements.
   template <class F>

@@ -1,4 +1,5 @@
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <set>
@@ -30,7 +31,14 @@ Blob checksum(const std::string& sql) {
 std::set<std::int64_t> applied_versions(Connection& connection) {
   std::set<std::int64_t> versions;
   for (const Row& row : connection.select("SELECT version FROM _migrations WHERE success = 1")) {
-    versions.insert(std::get<std::int64_t>(row.at(0)));
+    const auto* version = std::get_if<std::int64_t>(&row.at(0));
+    if (!version) {
+      throw Error(SQLITE_MISMATCH,
+                  "the database's record of applied migrations holds a version that is not an "
+                  "integer but " +
+                      std::string(type_name(row.at(0))));
+    }
+    versions.insert(*version);
   }
   return versions;
 }
@@ -59,7 +67,8 @@ void apply_migrations(Connection& connection, const std::vector<Migration>& migr
 std::unique_ptr<Connection> open_and_migrate(const std::filesystem::path& file,
                                              const std::vector<Migration>& migrations) {
   std::filesystem::create_directories(file.parent_path());
-  const bool is_new = !std::filesystem::exists(file);
+  // An empty file is what a start that ended before its first write leaves.
+  const bool is_new = !std::filesystem::exists(file) || std::filesystem::file_size(file) == 0;
   auto connection = std::make_unique<Connection>(file);
   if (is_new) connection->execute_script("PRAGMA journal_mode = WAL");
   apply_migrations(*connection, migrations);

@@ -1,8 +1,12 @@
 // Opening and migrating default.db: fresh files, files of an earlier release,
 // files that are not databases, and migrations that fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "sqlite/schema.h"
@@ -26,6 +30,34 @@ std::string read_bytes(const std::filesystem::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string error_text(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+// Runs `body` as a user whom the file modes bind (root is not bound by them):
+// in a child process as nobody when the tests run as root. True when it held.
+bool holds_as_a_plain_user(const std::filesystem::path& dir, const std::function<bool()>& body) {
+  if (::geteuid() != 0) return body();
+  constexpr uid_t nobody = 65534;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (::chown(entry.path().c_str(), nobody, nobody) != 0) return false;
+  }
+  if (::chown(dir.c_str(), nobody, nobody) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool held = ::setgid(nobody) == 0 && ::setuid(nobody) == 0 && body();
+    ::_exit(held ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class MigrationsTest : public ::testing::Test {
@@ -98,6 +130,42 @@ TEST_F(MigrationsTest, DocumentsOfDifferentJobsCannotShareAUuid) {
       "VALUES ('same', ?, 1, '2024-01-01', 'r', 'f', 'n', 0)";
   db->execute(insert, {std::int64_t{1}});
   EXPECT_THROW(db->execute(insert, {std::int64_t{2}}), Error);
+}
+
+TEST_F(MigrationsTest, AnEmptyFileIsTreatedAsNew) {
+  std::filesystem::create_directories(file_.parent_path());
+  std::ofstream{file_};
+  auto db = open_and_migrate(file_, app_migrations());
+  EXPECT_EQ(std::get<std::string>(db->select("PRAGMA journal_mode")[0].at(0)), "wal");
+  EXPECT_EQ(schema_of(*db),
+            "documents downloads ix_documents_download_id ix_messages_download_id messages ");
+}
+
+TEST_F(MigrationsTest, AMigrationRecordWhoseVersionIsNotAnIntegerSaysSo) {
+  struct Case {
+    const char* version;
+    const char* type;
+  };
+  for (const Case& c : {Case{"'two'", "TEXT"}, Case{"1.5", "REAL"}, Case{"x'02'", "BLOB"}}) {
+    SCOPED_TRACE(c.version);
+    std::filesystem::remove_all(file_.parent_path());
+    open_and_migrate(file_, app_migrations())
+        ->execute(std::string("UPDATE _migrations SET version = ") + c.version +
+                  " WHERE version = 2");
+    EXPECT_EQ(error_text([&] { open_and_migrate(file_, app_migrations()); }),
+              std::string("the database's record of applied migrations holds a version that is "
+                          "not an integer but ") +
+                  c.type);
+  }
+}
+
+TEST_F(MigrationsTest, AFileThatMayNotBeWrittenIsRefused) {
+  open_and_migrate(file_, app_migrations());
+  ASSERT_EQ(::chmod(file_.c_str(), 0444), 0);
+  EXPECT_TRUE(holds_as_a_plain_user(dir_.path(), [&] {
+    return error_text([&] { open_and_migrate(file_, app_migrations()); }) ==
+           "the database file is read-only";
+  }));
 }
 
 }  // namespace
