@@ -1,4 +1,5 @@
-// The page's SQL access on the preloaded connection.
+// The page's SQL access on the preloaded connection: what it reads and
+// deletes, and what it may not do to the connection the core shares.
 #include <gtest/gtest.h>
 
 #include "shell/plugins/log_plugin.h"
@@ -20,6 +21,16 @@ class SqlPluginTest : public ::testing::Test {
                          {{"db", "sqlite:default.db"}, {"query", query}, {"values", values}});
   }
 
+  sqlite::Database& core() {
+    return *harness_.app().find_plugin<shell::SqlPlugin>()->database("sqlite:default.db");
+  }
+  std::filesystem::path file() const {
+    return home_.path() / "config/app.quillbay.desktop/default.db";
+  }
+  std::int64_t count_of(const std::string& table) {
+    return std::get<std::int64_t>(core().select("SELECT count(*) FROM " + table)[0].at(0));
+  }
+
   testing::IsolatedHome home_;
   testing::ShellHarness harness_{testing::test_config(), [](shell::Builder& builder) {
                                    builder.plugin(std::make_unique<shell::SqlPlugin>(
@@ -31,12 +42,23 @@ const char* insert_download =
     "INSERT INTO downloads (started_at, state, tenant_id, tenant_name, range_from, range_to, "
     "destination, language, swidoc) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)";
 
+// A job as the core records it (the page only reads and deletes).
+std::vector<sqlite::Value> job(std::string tenant_id, std::int64_t swidoc = 0) {
+  return {std::string("2024-01-01T10:00:00+00:00"),
+          std::int64_t{2},
+          std::move(tenant_id),
+          std::string("Muster AG"),
+          std::string("2024-01-01"),
+          std::string("2024-12-31"),
+          std::string("/tmp/x"),
+          std::int64_t{1},
+          swidoc};
+}
+
 TEST_F(SqlPluginTest, BindsPositionallyAndReturnsValuesAsStored) {
-  const auto inserted = execute(insert_download, {"2024-01-01T10:00:00+00:00", 2, "5", "Muster AG",
-                                                  "2024-01-01", "2024-12-31", "/tmp/x", 1, 255});
-  ASSERT_TRUE(inserted.ok) << inserted.value;
-  EXPECT_EQ(inserted.value["rowsAffected"], 1);
-  EXPECT_EQ(inserted.value["lastInsertId"], 1);
+  const auto inserted = core().execute(insert_download, job("5", 255));
+  EXPECT_EQ(inserted.rows_affected, 1);
+  EXPECT_EQ(inserted.last_insert_id, 1);
 
   const auto rows = select("SELECT id, tenant_id, tenant_name, swidoc, ended_at FROM downloads WHERE id = $1", {1});
   ASSERT_TRUE(rows.ok) << rows.value;
@@ -47,11 +69,12 @@ TEST_F(SqlPluginTest, BindsPositionallyAndReturnsValuesAsStored) {
 }
 
 TEST_F(SqlPluginTest, InputInValuesNeverBecomesSql) {
-  ASSERT_TRUE(execute(insert_download, {"2024-01-01T10:00:00+00:00", 2, "'); DROP TABLE downloads; --",
-                                        "n", "2024-01-01", "2024-12-31", "/tmp", 1, 0}).ok);
-  const auto rows = select("SELECT tenant_id FROM downloads");
-  ASSERT_TRUE(rows.ok);
-  EXPECT_EQ(rows.value[0]["tenant_id"], "'); DROP TABLE downloads; --");
+  core().execute(insert_download, job("x"));
+  const auto rows = select("SELECT id FROM downloads WHERE tenant_id = $1 OR tenant_id = $2",
+                           {"'); DROP TABLE downloads; --", "x"});
+  ASSERT_TRUE(rows.ok) << rows.value;
+  EXPECT_EQ(rows.value, nlohmann::json::parse(R"([{"id":1}])"));
+  EXPECT_EQ(count_of("downloads"), 1);
 }
 
 TEST_F(SqlPluginTest, RefusesOtherConnectionsAndBadStatementsAsText) {
@@ -68,14 +91,180 @@ TEST_F(SqlPluginTest, RefusesOtherConnectionsAndBadStatementsAsText) {
 }
 
 TEST_F(SqlPluginTest, AnIdOnceUsedIsNotGivenAgain) {
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(execute(insert_download, {"2024-01-01T10:00:00+00:00", 2, "t", "n", "2024-01-01",
-                                          "2024-12-31", "/tmp", 1, 0}).ok);
-  }
+  for (int i = 0; i < 2; ++i) core().execute(insert_download, job("t"));
   ASSERT_TRUE(execute("DELETE FROM downloads WHERE id = $1", {2}).ok);
-  const auto next = execute(insert_download, {"2024-01-02T10:00:00+00:00", 2, "t", "n", "2024-01-01",
-                                              "2024-12-31", "/tmp", 1, 0});
-  EXPECT_EQ(next.value["lastInsertId"], 3);
+  EXPECT_EQ(core().execute(insert_download, job("t")).last_insert_id, 3);
+}
+
+// A job of the core's with documents and messages, as the engine writes them.
+void record_job(sqlite::Database& db, int documents, int messages_per_document) {
+  db.with([&](sqlite::Connection& connection) {
+    sqlite::transaction(connection, [&] {
+      connection.execute(insert_download, job("t"));
+      for (int i = 0; i < documents; ++i) {
+        const std::string uuid = "3f6c2a9e-0d4b-4e8a-9c1f-" + std::to_string(100'000'000'000 + i);
+        connection.execute(
+            "INSERT INTO documents (uuid, download_id, kind, date, remote_id, file_name, number, "
+            "receiver, amount, currency, started_at, ended_at, state) "
+            "VALUES (?, 1, 1, '2025-03-14', ?, ?, ?, ?, 1234.5, 'CHF', "
+            "'2025-03-14T09:15:02.123456789+00:00', '2025-03-14T09:15:04.987654321+00:00', 2)",
+            {uuid, "8d0e4c1b-77aa-4f0e-b1a2-" + std::to_string(200'000'000'000 + i),
+             "2025-03-14 Rechnung RE-2025-" + std::to_string(i) +
+                 " Gartenbau und Landschaftspflege Muster GmbH.pdf",
+             "RE-2025-" + std::to_string(i), std::string("Gartenbau und Landschaftspflege GmbH")});
+        for (int m = 0; m < messages_per_document; ++m) {
+          connection.execute(
+              "INSERT INTO messages (download_id, document_uuid, instant, severity, code) "
+              "VALUES (1, ?, '2025-03-14T09:15:04.987654321+00:00', 1, 'swidoc/upload-failed')",
+              {uuid});
+        }
+      }
+    });
+  });
+}
+
+TEST_F(SqlPluginTest, ThePagesOwnStatementsRunAsSent) {
+  record_job(core(), 2, 1);
+  struct Case {
+    const char* command;
+    const char* statement;
+    nlohmann::json values;
+    std::size_t rows;            // select
+    std::int64_t rows_affected;  // execute
+  };
+  const std::vector<Case> cases = {
+      {"select", "SELECT * FROM downloads ORDER BY started_at DESC", nlohmann::json::array(), 1, 0},
+      {"select", "SELECT * FROM downloads WHERE id = ?", {1}, 1, 0},
+      {"select", "SELECT * FROM documents WHERE download_id = ? ORDER BY date DESC", {1}, 2, 0},
+      {"select", "SELECT * FROM messages WHERE download_id = ? ORDER BY instant DESC", {1}, 2, 0},
+      {"execute", "DELETE FROM documents WHERE download_id = ?", {1}, 0, 2},
+      {"execute", "DELETE FROM messages WHERE download_id = ?", {1}, 0, 2},
+      {"execute", "DELETE FROM downloads WHERE id = ?", {1}, 0, 1},
+      {"execute", "DELETE FROM documents", nlohmann::json::array(), 0, 0},
+      {"execute", "DELETE FROM messages", nlohmann::json::array(), 0, 0},
+      {"execute", "DELETE FROM downloads", nlohmann::json::array(), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const bool is_select = std::string(c.command) == "select";
+    const auto result = is_select ? select(c.statement, c.values) : execute(c.statement, c.values);
+    ASSERT_TRUE(result.ok) << result.value;
+    if (is_select) {
+      EXPECT_EQ(result.value.size(), c.rows);
+    } else {
+      EXPECT_EQ(result.value,
+                (nlohmann::json{{"rowsAffected", c.rows_affected}, {"lastInsertId", 0}}));
+    }
+  }
+}
+
+std::string schema_of(sqlite::Database& db) {
+  std::string names;
+  for (const auto& row : db.select("SELECT type, name FROM sqlite_master ORDER BY name")) {
+    names += std::get<std::string>(row.at(0)) + ":" + std::get<std::string>(row.at(1)) + " ";
+  }
+  return names;
+}
+
+TEST_F(SqlPluginTest, WhatThePageMayNotDoIsRefusedAndChangesNothing) {
+  record_job(core(), 1, 1);
+  const std::string before = schema_of(core());
+  const std::string attached = (home_.path() / "attached.db").string();
+  const std::string copy = (home_.path() / "copy.db").string();
+  const std::vector<std::string> statements = {
+      "BEGIN",
+      "BEGIN IMMEDIATE",
+      "SAVEPOINT s",
+      "COMMIT",
+      "ATTACH DATABASE '" + attached + "' AS other",
+      "DETACH DATABASE main",
+      "VACUUM",
+      "VACUUM INTO '" + copy + "'",
+      "DROP TABLE downloads",
+      "DROP INDEX ix_documents_download_id",
+      "CREATE TABLE other (x)",
+      "CREATE TEMP TABLE other (x)",
+      "CREATE INDEX other ON downloads (state)",
+      "CREATE TRIGGER other AFTER DELETE ON downloads BEGIN SELECT 1; END",
+      "CREATE VIEW other AS SELECT 1",
+      "CREATE VIRTUAL TABLE other USING fts5(x)",
+      "ALTER TABLE downloads ADD COLUMN other",
+      "REINDEX ix_documents_download_id",
+      "ANALYZE",
+      "PRAGMA writable_schema = 1",
+      "PRAGMA journal_mode = DELETE",
+      "PRAGMA table_info(downloads)",
+      "INSERT INTO messages (download_id, document_uuid, instant, severity, code) "
+      "VALUES (1, 'u', 'i', 0, 'c')",
+      "UPDATE downloads SET state = 0",
+      "DELETE FROM _migrations",
+      "DELETE FROM sqlite_sequence",
+      "SELECT load_extension('/nonexistent/library.so')",
+      "SELECT fts3_tokenizer('simple')",
+  };
+  for (const auto& statement : statements) {
+    for (const auto& result : {execute(statement), select(statement)}) {
+      SCOPED_TRACE(statement);
+      EXPECT_FALSE(result.ok);
+      ASSERT_TRUE(result.value.is_string()) << result.value;
+      EXPECT_NE(result.value.get<std::string>().find("not permitted: "), std::string::npos)
+          << result.value;
+    }
+  }
+  EXPECT_EQ(schema_of(core()), before);
+  EXPECT_EQ(std::get<std::string>(core().select("PRAGMA journal_mode")[0].at(0)), "wal");
+  EXPECT_EQ(std::get<std::int64_t>(core().select("PRAGMA writable_schema")[0].at(0)), 0);
+  EXPECT_EQ(core().select("PRAGMA database_list").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(attached));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  for (const char* table : {"downloads", "documents", "messages", "_migrations"}) {
+    EXPECT_GT(count_of(table), 0) << table;
+  }
+}
+
+TEST_F(SqlPluginTest, ThePageCannotHoldTheCoresWritesInATransaction) {
+  EXPECT_FALSE(execute("BEGIN").ok);
+  core().execute(insert_download, job("t"));
+  sqlite::Connection other(file());
+  EXPECT_EQ(std::get<std::int64_t>(other.select("SELECT count(*) FROM downloads")[0].at(0)), 1);
+  // The core's own transactions still begin.
+  core().with([&](sqlite::Connection& connection) {
+    sqlite::transaction(connection, [&] { connection.execute(insert_download, job("u")); });
+  });
+  EXPECT_EQ(count_of("downloads"), 2);
+}
+
+TEST_F(SqlPluginTest, AResultTooLargeIsRefusedWithAClearText) {
+  for (const char* query :
+       {"SELECT zeroblob(500000000)",
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 3000) "
+        "SELECT zeroblob(100000) FROM r"}) {
+    SCOPED_TRACE(query);
+    const auto result = select(query);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.value, "error returned from database: the result is larger than 256 MiB");
+  }
+}
+
+TEST_F(SqlPluginTest, ARunawayStatementIsStoppedAndTheNextCallIsAnswered) {
+  const auto result = select(
+      "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.value,
+            "error returned from database: the statement ran longer than 5000 ms and was stopped");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM downloads").value,
+            nlohmann::json::parse(R"([{"n":0}])"));
+}
+
+TEST_F(SqlPluginTest, TheDocumentsOfAJobOfAHundredThousandDocumentsLoad) {
+  record_job(core(), 100'000, 1);
+  for (const char* query : {"SELECT * FROM documents WHERE download_id = ? ORDER BY date DESC",
+                            "SELECT * FROM messages WHERE download_id = ? ORDER BY instant DESC"}) {
+    SCOPED_TRACE(query);
+    const auto rows = select(query, {1});
+    ASSERT_TRUE(rows.ok) << rows.value;
+    EXPECT_EQ(rows.value.size(), 100'000u);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,52 @@
 #include "shell/plugins/sql_plugin.h"
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
 #include "domain/app_error.h"
 
 namespace quillbay::shell {
 namespace {
 
 constexpr std::string_view scheme = "sqlite:";
+
+// The page reads the history and deletes jobs from it; nothing else.
+constexpr std::string_view history_tables[] = {"downloads", "documents", "messages"};
+// Well above the largest read the page makes: the documents of a job of
+// 100,000 documents come to about 45 MiB.
+constexpr std::size_t page_result_cap = std::size_t{256} << 20;
+constexpr std::chrono::seconds page_deadline{5};
+
+bool is_history_table(std::string_view name) {
+  return std::find(std::begin(history_tables), std::end(history_tables), name) !=
+         std::end(history_tables);
+}
+
+// Functions that reach past the stored values: loading code, and a tokenizer
+// pointer of the full-text module. SQLite names them in lower case.
+bool is_hazardous_function(std::string_view name) {
+  return name == "load_extension" || name == "fts3_tokenizer";
+}
+
+bool page_may(const sqlite::Action& action) {
+  using Kind = sqlite::Action::Kind;
+  switch (action.kind) {
+    case Kind::Read:
+      return true;
+    case Kind::Function:
+      return !is_hazardous_function(action.name);
+    case Kind::Delete:
+      return action.database == "main" && is_history_table(action.name);
+    default:
+      return false;
+  }
+}
+
+const sqlite::Guard& page_guard() {
+  static const sqlite::Guard guard{page_may, page_deadline, page_result_cap};
+  return guard;
+}
 
 std::vector<sqlite::Value> bound_values(const Args& args) {
   const auto values = args.optional<nlohmann::json>("values", [](const nlohmann::json& v) {
@@ -48,9 +89,12 @@ nlohmann::json to_json_value(const sqlite::Value& value) {
 }
 
 void SqlPlugin::setup(App& app) {
-  const std::string_view file = std::string_view(connection_).substr(scheme.size());
+  const std::string file(std::string_view(connection_).substr(scheme.size()));
+  // Tenant names, receivers and amounts: for this user's eyes only.
+  make_private_folder(app.paths().config_dir);
+  make_private_file(app.paths().config_dir / file, "the database file " + file);
   database_ = std::make_shared<sqlite::Database>(
-      sqlite::open_and_migrate(app.paths().config_dir / std::string(file), migrations_));
+      sqlite::open_and_migrate(app.paths().config_dir / file, migrations_));
 }
 
 void SqlPlugin::shutdown(App&) { database_.reset(); }
@@ -68,12 +112,12 @@ std::optional<nlohmann::json> SqlPlugin::call(App&, const std::string& command, 
   const auto values = bound_values(args);
   try {
     if (command == "execute") {
-      const auto result = database->execute(query, values);
+      const auto result = database->execute(query, values, page_guard());
       return nlohmann::json{{"rowsAffected", result.rows_affected},
                             {"lastInsertId", result.last_insert_id}};
     }
     nlohmann::json rows = nlohmann::json::array();
-    for (const auto& row : database->select(query, values)) {
+    for (const auto& row : database->select(query, values, page_guard())) {
       nlohmann::json object = nlohmann::json::object();
       for (std::size_t i = 0; i < row.columns().size(); ++i) {
         object[row.columns()[i]] = to_json_value(row.at(i));
