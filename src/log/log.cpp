@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 namespace quillbay::log {
 namespace {
@@ -60,7 +61,13 @@ std::string format_line(Level level, std::string_view target, std::string_view m
 
 void init(const std::filesystem::path& log_dir) {
   std::filesystem::create_directories(log_dir);
-  auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>((log_dir / file_name).string());
+  std::shared_ptr<spdlog::sinks::basic_file_sink_mt> file;
+  try {
+    file = std::make_shared<spdlog::sinks::basic_file_sink_mt>((log_dir / file_name).string());
+  } catch (const spdlog::spdlog_ex&) {
+    // Its text quotes the path, which lies in the home folder.
+    throw std::runtime_error("the log file " + std::string(file_name) + " cannot be opened");
+  }
   auto out = std::make_shared<spdlog::sinks::stdout_sink_mt>();
   auto made = std::make_shared<spdlog::logger>("quillbay", spdlog::sinks_init_list{out, file});
   made->set_pattern("%v");  // lines are formatted by format_line

@@ -10,7 +10,8 @@ namespace quillbay::log {
 
 enum class Level { Trace, Debug, Info, Warn, Error };
 
-// Installs the logger; records made before are dropped.
+// Installs the logger; records made before are dropped. Throws when the
+// folder or the file cannot be made.
 void init(const std::filesystem::path& log_dir);
 // Flushes and removes the logger (at exit and before a restart).
 void shutdown();

@@ -5,13 +5,15 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <system_error>
 
 #include "log/log.h"
 
@@ -29,14 +31,51 @@ sockaddr_un socket_address(const std::filesystem::path& path) {
   return address;
 }
 
-std::string read_all(int fd) {
+// A hand-over is a few arguments and a folder; a peer that sends more, or
+// takes longer, is not a second start of ours.
+constexpr std::size_t hand_over_cap = std::size_t{1} << 20;
+constexpr std::chrono::seconds peer_deadline{2};
+
+// The peer's whole message, once it closes; nothing when it is too big, too
+// slow, or the instance is ending (`wake_fd` readable).
+std::optional<std::string> read_hand_over(int peer, int wake_fd) {
+  const auto deadline = std::chrono::steady_clock::now() + peer_deadline;
   std::string data;
   char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && data.size() < (1 << 20)) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd fds[2] = {{peer, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || fds[1].revents) return std::nullopt;
+    const ssize_t got = ::read(peer, buffer, sizeof buffer);
+    if (got == 0) return data;
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return std::nullopt;
+    }
     data.append(buffer, static_cast<std::size_t>(got));
+    if (data.size() > hand_over_cap) return std::nullopt;
   }
-  return data;
+}
+
+// Made private when missing; refused when it is a link, another user's, or
+// open to others, since whoever can enter it can hold the lock or read what a
+// second start hands over.
+void ensure_private_folder(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw std::system_error(errno, std::generic_category(), "instance folder");
+  }
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0) {
+    throw std::system_error(errno, std::generic_category(), "instance folder");
+  }
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    throw std::runtime_error("the folder of the instance lock " + dir.string() +
+                             " is not private: it must be a folder of this user with mode 0700");
+  }
 }
 
 std::string working_folder() {
@@ -55,8 +94,12 @@ SingleInstancePlugin::~SingleInstancePlugin() {
 
 void SingleInstancePlugin::setup(App& app) {
   const auto& dir = app.paths().runtime_dir;
-  std::filesystem::create_directories(dir);
-  ::chmod(dir.c_str(), 0700);
+  if (app.paths().runtime_dir_shared) {
+    ensure_private_folder(dir.parent_path());
+  } else {
+    std::filesystem::create_directories(dir.parent_path());
+  }
+  ensure_private_folder(dir);
   const auto lock_path = dir / "instance.lock";
   socket_path_ = dir / "instance.sock";
 
@@ -72,12 +115,26 @@ void SingleInstancePlugin::setup(App& app) {
 }
 
 void SingleInstancePlugin::hand_over(const std::filesystem::path& socket_path) const {
+  // The lock is held by another instance: whatever happens here, this start
+  // ends with code 0.
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  const sockaddr_un address = socket_address(socket_path);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    const std::string message = nlohmann::json{{"args", args_}, {"cwd", working_folder()}}.dump();
-    (void)!::write(fd, message.data(), message.size());
+  try {
+    // Bounds connect and send when the running instance does not read.
+    const timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const sockaddr_un address = socket_address(socket_path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      // Arguments and folders need not be UTF-8: hand over what can be told.
+      const std::string message = nlohmann::json{{"args", args_}, {"cwd", working_folder()}}.dump(
+          -1, ' ', false, nlohmann::json::error_handler_t::replace);
+      for (std::size_t sent = 0; sent < message.size();) {
+        const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+    }
+  } catch (...) {
   }
   ::close(fd);
 }
@@ -99,10 +156,14 @@ void SingleInstancePlugin::listen(App& app, const std::filesystem::path& socket_
       if (!(fds[0].revents & POLLIN)) continue;
       const int peer = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (peer < 0) continue;
-      const std::string text = read_all(peer);
+      const auto text = read_hand_over(peer, wake_fd_[0]);
       ::close(peer);
+      if (!text) {
+        log::warn("quillbay::shell", "a second start's hand-over was too slow or too large");
+        continue;
+      }
       try {
-        const auto message = nlohmann::json::parse(text);
+        const auto message = nlohmann::json::parse(*text);
         callback_(app, SecondStart{message.at("args").get<std::vector<std::string>>(),
                                    message.at("cwd").get<std::string>()});
       } catch (...) {
