@@ -136,11 +136,19 @@ void JsonRecord::refuse_extra_elements() const {
   }
 }
 
-nlohmann::json parse_json_strict(std::string_view text) {
+nlohmann::json parse_json_strict(std::string_view text, std::optional<int> max_depth) {
+  if (text.find('\0') != std::string_view::npos) {
+    throw DecodeError("syntax error: a NUL byte in the text");
+  }
   // One set of keys per object being read, innermost last.
   std::vector<std::unordered_set<std::string>> open_objects;
-  const json::parser_callback_t refuse_duplicates = [&](int, json::parse_event_t event,
+  const json::parser_callback_t refuse_duplicates = [&](int depth, json::parse_event_t event,
                                                         json& parsed) {
+    const bool opens =
+        event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && max_depth && depth >= *max_depth) {
+      throw DecodeError("nested deeper than " + std::to_string(*max_depth) + " levels");
+    }
     if (event == json::parse_event_t::object_start) {
       open_objects.emplace_back();
     } else if (event == json::parse_event_t::object_end) {

@@ -3,6 +3,7 @@
 // a refused command reports; writing puts enumerations as numbers and dates
 // as "%Y-%m-%d" text.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,11 @@ namespace quillbay::domain {
 
 // Parses JSON text and refuses a key given twice in any object, at any depth,
 // with "duplicate field `key`" (the plain parser keeps the last one silently).
-// Syntax errors are refused too. Throws DecodeError.
-nlohmann::json parse_json_strict(std::string_view text);
+// Syntax errors are refused too, and so is a NUL byte anywhere (the plain
+// parser takes one for the end of the text and ignores what follows). With
+// `max_depth`, arrays and objects nested deeper than that are refused while
+// reading, before the value is built. Throws DecodeError.
+nlohmann::json parse_json_strict(std::string_view text, std::optional<int> max_depth = {});
 
 // What a value is, for "invalid type" messages: null, boolean `true`,
 // integer `5`, floating point `1.5`, string (its content left out: it comes

@@ -82,6 +82,34 @@ TEST(StrictJson, RefusesAKeyGivenTwiceAtAnyDepth) {
   EXPECT_EQ(parsed, (json{{"a", {{"x", 1}}}, {"b", {true, nullptr}}}));
 }
 
+TEST(StrictJson, RefusesNulBytesAndNestingDeeperThanAsked) {
+  using namespace std::string_literals;
+  const auto arrays = [](std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  struct Case {
+    std::string text;
+    std::optional<int> max_depth;
+    std::string error;
+  };
+  const Case cases[] = {
+      // The plain parser stops at a NUL byte and would return the first object.
+      {"{\"cmd\": \"a\"}\0{\"cmd\": \"b\"}"s, {}, "syntax error: a NUL byte in the text"},
+      {"[1]\0"s, {}, "syntax error: a NUL byte in the text"},
+      {R"(["\u0000"])", {}, "<no error>"},
+      {arrays(3), 3, "<no error>"},
+      {arrays(4), 3, "nested deeper than 3 levels"},
+      {R"({"a": {"b": [{}]}})", 4, "<no error>"},
+      {R"({"a": {"b": [{}]}})", 3, "nested deeper than 3 levels"},
+      {R"({"a": [], "b": {}, "c": [1, {"d": 2}]})", 3, "<no error>"},
+      {arrays(100000), 32, "nested deeper than 32 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(decode_error([&] { parse_json_strict(c.text, c.max_depth); }), c.error);
+  }
+}
+
 TEST(StrictJson, ReportsSyntaxErrorsWithoutQuotingTheInput) {
   const std::string error = decode_error([] { parse_json_strict(R"({"key": "hunter2-secret)"); });
   EXPECT_NE(error, "<no error>");
