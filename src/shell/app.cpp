@@ -19,7 +19,27 @@ constexpr std::string_view plugin_prefix = "plugin:";
 // Commands still running at exit get this long to end.
 constexpr std::chrono::seconds exit_grace{2};
 
+// A failure of ours: the page gets a plain text, the log the failure's kind
+// (`error` is null for an exception that is no std::exception).
+void refuse_unexpected(const Reply& reply, std::string_view what, const std::exception* error,
+                       const char* text) noexcept {
+  try {
+    const std::string description =
+        error ? describe_exception(*error) : "an exception of unknown kind";
+    log::error("quillbay::shell", std::string(what) + " failed unexpectedly: " + description);
+  } catch (...) {
+  }
+  refuse_call(reply, text);
+}
+
 }  // namespace
+
+void refuse_call(const Reply& reply, const char* text) noexcept {
+  try {
+    reply(false, text);
+  } catch (...) {
+  }
+}
 
 void report_fatal(std::string_view description) {
   const std::string text = "the application failed while running: " + std::string(description);
@@ -28,6 +48,7 @@ void report_fatal(std::string_view description) {
 }
 
 void answer(const Reply& reply, const std::function<Outgoing()>& body) {
+  constexpr const char* failed = "the command failed unexpectedly";
   try {
     reply(true, body());
   } catch (const NoReply&) {
@@ -36,8 +57,9 @@ void answer(const Reply& reply, const std::function<Outgoing()>& body) {
   } catch (const Refusal& refusal) {
     reply(false, refusal.what());
   } catch (const std::exception& error) {
-    log::error("quillbay::shell", std::string("a command failed unexpectedly: ") + error.what());
-    reply(false, "the command failed unexpectedly");
+    refuse_unexpected(reply, "a command", &error, failed);
+  } catch (...) {
+    refuse_unexpected(reply, "a command", nullptr, failed);
   }
 }
 
@@ -69,6 +91,19 @@ void App::handle(Invocation invocation) {
   }
 }
 
+void App::receive(std::string_view text, const Reply& reply) noexcept {
+  constexpr const char* failed = "the call could not be handled";
+  try {
+    handle(parse_invocation(text, reply));
+  } catch (const Refusal& refusal) {
+    refuse_call(reply, refusal.what());
+  } catch (const std::exception& error) {
+    refuse_unexpected(reply, "a call", &error, failed);
+  } catch (...) {
+    refuse_unexpected(reply, "a call", nullptr, failed);
+  }
+}
+
 void App::call_plugin(Invocation invocation) {
   const std::string_view name = std::string_view(invocation.cmd).substr(plugin_prefix.size());
   const auto bar = name.find('|');
@@ -91,9 +126,9 @@ void App::call_plugin(Invocation invocation) {
     invocation.reply(false, "plugin " + plugin_name + " not found");
     return;
   }
-  tasks_.spawn([this, plugin, command, invocation = std::move(invocation)] {
+  tasks_.spawn([this, plugin, command, invocation = std::move(invocation)]() mutable {
     answer(invocation.reply, [&] {
-      auto result = plugin->call(*this, command, Args(invocation.cmd, invocation.args));
+      auto result = plugin->call(*this, command, Args(invocation.cmd, std::move(invocation.args)));
       if (!result) throw Refusal("command " + invocation.cmd + " is not available");
       return *result;
     });

@@ -118,6 +118,10 @@ class App {
 
   // Any thread: one call from the page.
   void handle(Invocation invocation);
+  // Any thread: one call as the page sent it, the envelope text. Never
+  // throws: a call that cannot be read, or whose dispatch fails, is answered
+  // with a refusal text.
+  void receive(std::string_view text, const Reply& reply) noexcept;
 
   bool restart_requested() const { return restart_; }
 
@@ -139,8 +143,13 @@ class App {
 };
 
 // Runs `body` and answers the call with its value, an AppError's {code}, or
-// a refusal's text.
+// a refusal's text; any other failure is logged by its kind and answered
+// with a text.
 void answer(const Reply& reply, const std::function<Outgoing()>& body);
+
+// Answers the call with a refusal text; never throws, for the tops of
+// threads and C callbacks.
+void refuse_call(const Reply& reply, const char* text) noexcept;
 
 class Builder {
  public:

@@ -5,22 +5,22 @@
 
 namespace quillbay::shell {
 
-Invocation parse_invocation(const std::string& text, Reply reply) {
+Invocation parse_invocation(std::string_view text, Reply reply) {
   nlohmann::json envelope;
   try {
-    envelope = domain::parse_json_strict(text);
+    envelope = domain::parse_json_strict(text, max_call_depth);
   } catch (const std::exception& error) {
     throw Refusal(std::string("the call could not be read: ") + error.what());
   }
-  if (!envelope.is_object() || !envelope.contains("cmd") || !envelope["cmd"].is_string()) {
-    throw Refusal("the call names no command");
-  }
-  Invocation invocation{envelope["cmd"].get<std::string>(), nlohmann::json::object(), std::move(reply)};
-  if (envelope.contains("args") && !envelope["args"].is_null()) {
-    if (!envelope["args"].is_object()) {
+  const auto cmd = envelope.is_object() ? envelope.find("cmd") : envelope.end();
+  if (cmd == envelope.end() || !cmd->is_string()) throw Refusal("the call names no command");
+  Invocation invocation{cmd->get<std::string>(), nlohmann::json::object(), std::move(reply)};
+  const auto args = envelope.find("args");
+  if (args != envelope.end() && !args->is_null()) {
+    if (!args->is_object()) {
       throw Refusal("the arguments of command " + invocation.cmd + " are not an object");
     }
-    invocation.args = envelope["args"];
+    invocation.args = std::move(*args);
   }
   return invocation;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -34,9 +35,15 @@ class Refusal : public std::runtime_error {
 // Thrown by a handler whose call never settles (the application restarts).
 struct NoReply {};
 
-// Parses the envelope text {"cmd": ..., "args": {...}}; a malformed envelope
-// is a Refusal.
-Invocation parse_invocation(const std::string& text, Reply reply);
+// How deeply a call's envelope may nest arrays and objects: far beyond what
+// any call of the page needs, and shallow enough that nothing that walks a
+// value recursively can run out of stack.
+inline constexpr int max_call_depth = 32;
+
+// Parses the envelope text {"cmd": ..., "args": {...}}; a malformed envelope,
+// one nested deeper than any call needs or one holding a NUL byte is a
+// Refusal.
+Invocation parse_invocation(std::string_view text, Reply reply);
 
 // The reply text the hosts carry: {"ok": value} or {"err": value}.
 std::string reply_text(bool ok, const Outgoing& value);

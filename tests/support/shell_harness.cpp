@@ -87,16 +87,31 @@ std::optional<CallResult> ShellHarness::Pending::wait(std::chrono::milliseconds 
   return result;
 }
 
+namespace {
+
+shell::Reply reply_into(const std::shared_ptr<ShellHarness::Pending>& pending) {
+  return [pending](bool ok, shell::Outgoing value) {
+    std::lock_guard lock(pending->mutex);
+    pending->result = CallResult{ok, value, value.dump()};
+    pending->done.notify_all();
+  };
+}
+
+}  // namespace
+
 std::shared_ptr<ShellHarness::Pending> ShellHarness::start_call(const std::string& cmd,
                                                                 nlohmann::json args) {
   auto pending = std::make_shared<Pending>();
-  shell::Invocation invocation{cmd, std::move(args), [pending](bool ok, shell::Outgoing value) {
-                                 std::lock_guard lock(pending->mutex);
-                                 pending->result = CallResult{ok, value, value.dump()};
-                                 pending->done.notify_all();
-                               }};
-  app_->handle(std::move(invocation));
+  app_->handle(shell::Invocation{cmd, std::move(args), reply_into(pending)});
   return pending;
+}
+
+CallResult ShellHarness::send(std::string_view text, std::chrono::milliseconds limit) {
+  auto pending = std::make_shared<Pending>();
+  app_->receive(text, reply_into(pending));
+  auto answer = pending->wait(limit);
+  if (!answer) throw std::runtime_error("no answer to a sent call");
+  return *answer;
 }
 
 CallResult ShellHarness::call(const std::string& cmd, nlohmann::json args,

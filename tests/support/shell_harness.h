@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -71,6 +72,10 @@ class ShellHarness {
     std::optional<CallResult> wait(std::chrono::milliseconds limit);
   };
   std::shared_ptr<Pending> start_call(const std::string& cmd, nlohmann::json args);
+  // Sends the envelope text as a host receives it from the page; waits for
+  // the answer.
+  CallResult send(std::string_view text,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   // Events that reached the page, in order.
   std::vector<std::pair<std::string, nlohmann::json>> events();

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "log/log.h"
@@ -10,14 +11,14 @@
 #include "platform/notify/libnotify_notifier.h"
 #include "platform/opener/gio_opener.h"
 #include "shell/assets.h"
+#include "shell/hosts/webview_input.h"
 #include "shell/main_queue.h"
 
 namespace quillbay::shell {
 namespace {
 
-constexpr const char* page_scheme = "quillbay";
-constexpr const char* page_origin = "quillbay://localhost/";
 constexpr const char* message_handler = "quillbay";
+constexpr const char* unhandled_call = "the call could not be handled";
 
 void fail_request(WebKitURISchemeRequest* request, const char* why) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why);
@@ -65,10 +66,12 @@ class DesktopHost : public Host {
         "base-data-directory", data_dir.c_str(), "base-cache-directory", data_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    webkit_web_context_register_uri_scheme(context, page_scheme, &DesktopHost::serve, this, nullptr);
+    const std::string scheme(page_scheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), &DesktopHost::serve, this,
+                                           nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, page_scheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page_scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::quillbay",
@@ -145,7 +148,7 @@ class DesktopHost : public Host {
       g_object_unref(response);
       g_object_unref(stream);
       g_bytes_unref(bytes);
-    } catch (const std::exception&) {
+    } catch (...) {
       fail_request(request, "the page file could not be read");
     }
   }
@@ -157,37 +160,50 @@ class DesktopHost : public Host {
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
-    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitURIRequest* request =
-        webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(navigation));
-    const std::string uri = webkit_uri_request_get_uri(request);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.rfind(page_origin, 0) == 0) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page(uri_of(decision))) {
       return FALSE;
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
 
+  static const char* uri_of(WebKitPolicyDecision* decision) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+    return request ? webkit_uri_request_get_uri(request) : nullptr;
+  }
+
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_pointer) {
     auto* self = static_cast<DesktopHost*>(self_pointer);
     if (event == WEBKIT_LOAD_STARTED) self->load_failed_ = false;
-    if (event == WEBKIT_LOAD_FINISHED && !self->load_failed_) log::info("quillbay::shell", "page loaded");
+    if (event == WEBKIT_LOAD_FINISHED && !self->load_failed_) {
+      try {
+        log::info("quillbay::shell", "page loaded");
+      } catch (...) {
+      }
+    }
   }
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
                                  gpointer self_pointer) {
     static_cast<DesktopHost*>(self_pointer)->load_failed_ = true;
-    log::error("quillbay::shell", std::string("the page failed to load: ") + error->message);
+    try {
+      log::error("quillbay::shell", std::string("the page failed to load: ") +
+                                        (error && error->message ? error->message : "no reason"));
+    } catch (...) {
+    }
     return FALSE;
   }
 
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
-                             WebKitScriptMessageReply* reply, gpointer self_pointer) {
-    auto* self = static_cast<DesktopHost*>(self_pointer);
+  // The answer to one posted message: given on the GUI thread, as the reply
+  // object is not thread-safe, and once, since the answer releases it.
+  static Reply page_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    // The reply object is used on the GUI thread only, through the FIFO.
-    Reply answer = [reply, context](bool ok, Outgoing value) {
+    return [reply, context, answered](bool ok, Outgoing value) {
+      if (answered->exchange(true)) return;
       post_to_main([reply, context, text = reply_text(ok, value)] {
         JSCValue* result = jsc_value_new_string(context, text.c_str());
         webkit_script_message_reply_return_value(reply, result);
@@ -196,13 +212,23 @@ class DesktopHost : public Host {
         g_object_unref(context);
       });
     };
-    char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
-    const std::string body = text ? text : "";
-    g_free(text);
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self_pointer) {
+    Reply answer;
     try {
-      self->app_->handle(parse_invocation(body, answer));
+      answer = page_reply(reply, message);
+    } catch (...) {
+      webkit_script_message_reply_return_error_message(reply, unhandled_call);
+      return TRUE;
+    }
+    try {
+      static_cast<DesktopHost*>(self_pointer)->app_->receive(script_message_text(message), answer);
     } catch (const Refusal& refusal) {
-      answer(false, refusal.what());
+      refuse_call(answer, refusal.what());
+    } catch (...) {
+      refuse_call(answer, unhandled_call);
     }
     return TRUE;
   }
@@ -213,7 +239,10 @@ class DesktopHost : public Host {
     if (self->window_) {
       self->window_ = nullptr;
       self->view_ = nullptr;
-      self->app_->request_exit(0);
+      try {
+        self->app_->request_exit(0);
+      } catch (...) {
+      }
     }
   }
 
