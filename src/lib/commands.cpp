@@ -19,8 +19,10 @@ const Handler* CommandTable::find(std::string_view name) const {
 bool dispatch_command(const CommandTable& table, shell::App& app, shell::Invocation& invocation) {
   const Handler* handler = table.find(invocation.cmd);
   if (!handler) return false;
-  app.tasks().spawn([&app, handler = *handler, invocation = std::move(invocation)] {
-    shell::answer(invocation.reply, [&] { return handler(app, shell::Args(invocation.cmd, invocation.args)); });
+  app.tasks().spawn([&app, handler = *handler, invocation = std::move(invocation)]() mutable {
+    shell::answer(invocation.reply, [&] {
+      return handler(app, shell::Args(invocation.cmd, std::move(invocation.args)));
+    });
   });
   return true;
 }
