@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "domain/json_codec.h"
+#include "net/headers.h"
 #include "platform/dialogs/scripted_dialogs.h"
 #include "platform/notify/recording_notifier.h"
 #include "platform/opener/recording_opener.h"
@@ -28,6 +29,23 @@ namespace quillbay::shell {
 namespace {
 
 constexpr const char* cookie_name = "quillbay_token";
+
+// Server threads: event streams hold theirs for as long as they are open, so
+// they get only part of them, and the rest stays for calls.
+constexpr std::size_t server_threads = 64;
+constexpr std::size_t max_event_streams = 16;
+
+// Far above any call the page makes.
+constexpr std::size_t max_call_size = 4 * 1024 * 1024;
+
+// Only a fetch with a JSON body can carry a call: a form or a text/plain
+// POST from another page needs no preflight.
+bool is_json_call(const httplib::Request& request) {
+  const std::string value = request.get_header_value("Content-Type");
+  std::string_view type = std::string_view(value).substr(0, value.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  return net::header_name_equals(type, "application/json");
+}
 
 std::string random_token() {
   unsigned char bytes[24];
@@ -86,6 +104,12 @@ struct Subscriber {
   bool closed = false;
 };
 
+void end_stream(Subscriber& subscriber) {
+  std::lock_guard hold(subscriber.mutex);
+  subscriber.closed = true;
+  subscriber.ready.notify_all();
+}
+
 class LoopbackHost : public Host {
  public:
   ~LoopbackHost() override { destroy(); }
@@ -100,13 +124,17 @@ class LoopbackHost : public Host {
   void create(App& app) override {
     app_ = &app;
     token_ = random_token();
-    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-      return authorise(request, response) ? httplib::Server::HandlerResponse::Unhandled
-                                          : httplib::Server::HandlerResponse::Handled;
-    });
-    server_.Post("/ipc", [this](const httplib::Request& request, httplib::Response& response) {
-      response.set_content(call(request.body), "application/json");
+    server_.new_task_queue = [] { return new httplib::ThreadPool(server_threads); };
+    server_.set_payload_max_length(max_call_size);
+    server_.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          return is_ours(request, response) && authorise(request, response)
+                     ? httplib::Server::HandlerResponse::Unhandled
+                     : httplib::Server::HandlerResponse::Handled;
+        });
+    server_.Post("/ipc", [this](const httplib::Request& request, httplib::Response& response,
+                                const httplib::ContentReader& read_body) {
+      receive(request, response, read_body);
     });
     server_.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
       stream_events(response);
@@ -116,14 +144,22 @@ class LoopbackHost : public Host {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the loopback host cannot listen");
+    own_host_ = "127.0.0.1:" + std::to_string(port_);
+    own_origin_ = "http://" + own_host_;
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // A stop before the loop runs would never return.
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (const int signal : {SIGTERM, SIGINT}) {
-      g_unix_signal_add(signal, [](gpointer self) -> gboolean {
-        static_cast<LoopbackHost*>(self)->app_->request_exit(0);
-        return G_SOURCE_REMOVE;
-      }, this);
+      g_unix_signal_add(
+          signal,
+          [](gpointer self) -> gboolean {
+            try {
+              static_cast<LoopbackHost*>(self)->app_->request_exit(0);
+            } catch (...) {
+            }
+            return G_SOURCE_REMOVE;
+          },
+          this);
     }
   }
 
@@ -148,11 +184,7 @@ class LoopbackHost : public Host {
     stopping_ = true;
     {
       std::lock_guard lock(subscribers_mutex_);
-      for (auto& subscriber : subscribers_) {
-        std::lock_guard hold(subscriber->mutex);
-        subscriber->closed = true;
-        subscriber->ready.notify_all();
-      }
+      for (auto& subscriber : subscribers_) end_stream(*subscriber);
     }
     if (thread_.joinable()) {
       server_.stop();
@@ -161,6 +193,25 @@ class LoopbackHost : public Host {
   }
 
  private:
+  // Another site's page, or a name that was made to point here, is no page
+  // of ours: a request must name our address, and come from our origin if
+  // it says where from.
+  bool is_ours(const httplib::Request& request, httplib::Response& response) const {
+    const bool our_host = request.get_header_value("Host") == own_host_;
+    const bool our_origin =
+        !request.has_header("Origin") || request.get_header_value("Origin") == own_origin_;
+    if (our_host && our_origin) return true;
+    refuse(response, 403, "forbidden");
+    return false;
+  }
+
+  static void refuse(httplib::Response& response, int status, const char* text) {
+    response.status = status;
+    // What is left of a refused body must not be read as the next request.
+    response.set_header("Connection", "close");
+    response.set_content(text, "text/plain");
+  }
+
   // The first request carries the token in its query and gets it as a
   // cookie; every later one must bring the cookie.
   bool authorise(const httplib::Request& request, httplib::Response& response) {
@@ -179,24 +230,33 @@ class LoopbackHost : public Host {
       if (same_secret(part, expected)) return true;
       start = end + 1;
     }
-    response.status = 403;
-    response.set_content("forbidden", "text/plain");
+    refuse(response, 403, "forbidden");
     return false;
   }
 
-  std::string call(const std::string& body) {
+  void receive(const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader& read_body) {
+    if (!is_json_call(request)) return refuse(response, 415, "a call is sent as application/json");
+    std::string body;
+    const bool complete = read_body([&](const char* data, std::size_t size) {
+      if (size > max_call_size - body.size()) return false;
+      body.append(data, size);
+      return true;
+    });
+    if (!complete) return refuse(response, 413, "the call is too large");
+    response.set_content(call(std::move(body)), "application/json");
+  }
+
+  std::string call(std::string body) {
     auto done = std::make_shared<std::promise<std::string>>();
     auto answer = done->get_future();
     Reply reply = [done](bool ok, Outgoing value) {
       post_to_main([done, text = reply_text(ok, value)] { done->set_value(text); });
     };
     try {
-      Invocation invocation = parse_invocation(body, reply);
-      post_to_main([this, invocation = std::move(invocation)]() mutable {
-        app_->handle(std::move(invocation));
-      });
-    } catch (const Refusal& refusal) {
-      reply(false, refusal.what());
+      post_to_main([this, body = std::move(body), reply] { app_->receive(body, reply); });
+    } catch (...) {
+      return reply_text(false, "the call could not be handled");
     }
     while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
       if (stopping_) return reply_text(false, "the application is ending");
@@ -208,6 +268,12 @@ class LoopbackHost : public Host {
     auto subscriber = std::make_shared<Subscriber>();
     {
       std::lock_guard lock(subscribers_mutex_);
+      // A reloaded page opens a new stream before the old one is seen gone:
+      // the oldest gives way.
+      if (subscribers_.size() >= max_event_streams) {
+        end_stream(*subscribers_.front());
+        subscribers_.pop_front();
+      }
       subscribers_.push_back(subscriber);
     }
     response.set_header("Cache-Control", "no-store");
@@ -252,6 +318,7 @@ class LoopbackHost : public Host {
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  std::string own_host_, own_origin_;
   std::atomic<bool> stopping_{false};
   std::string token_;
   std::mutex subscribers_mutex_;
