@@ -15,28 +15,20 @@ namespace {
 
 using namespace std::string_literals;
 
-// A script context of its own, as the page's messages come from one.
-class ScriptContext {
- public:
-  ScriptContext() : context_(jsc_context_new()) {}
-  ~ScriptContext() { g_object_unref(context_); }
-  ScriptContext(const ScriptContext&) = delete;
-  ScriptContext& operator=(const ScriptContext&) = delete;
-
-  // The message text as the window reads it, or nothing when refused.
-  std::optional<std::string> message_text(const std::string& script) {
-    JSCValue* value = jsc_context_evaluate(context_, script.c_str(), -1);
-    const std::unique_ptr<JSCValue, decltype(&g_object_unref)> owned(value, &g_object_unref);
-    try {
-      return shell::script_message_text(value);
-    } catch (const shell::Refusal&) {
-      return std::nullopt;
-    }
+// The message text as the window reads it from a string the script made, or
+// nothing when refused. One script context serves the whole suite and is
+// never released: JSC tears its machine down through shared pointers whose
+// type the undefined-behaviour sanitizer cannot see, and reports them.
+std::optional<std::string> message_text(const std::string& script) {
+  static JSCContext* const context = jsc_context_new();
+  const std::unique_ptr<JSCValue, decltype(&g_object_unref)> value(
+      jsc_context_evaluate(context, script.c_str(), -1), &g_object_unref);
+  try {
+    return shell::script_message_text(value.get());
+  } catch (const shell::Refusal&) {
+    return std::nullopt;
   }
-
- private:
-  JSCContext* context_;
-};
+}
 
 TEST(ScriptMessage, IsReadWholeAndOnlyFromAText) {
   struct Case {
@@ -53,15 +45,11 @@ TEST(ScriptMessage, IsReadWholeAndOnlyFromAText) {
       {"null", std::nullopt},
       {"undefined", std::nullopt},
   };
-  ScriptContext context;
-  for (const Case& c : cases) {
-    EXPECT_EQ(context.message_text(c.script), c.text) << c.script;
-  }
+  for (const Case& c : cases) EXPECT_EQ(message_text(c.script), c.text) << c.script;
 }
 
 TEST(ScriptMessage, AMessageWithANulByteIsRefusedNotCutShort) {
-  ScriptContext context;
-  const auto text = context.message_text(R"('{"cmd": "plugin:sql|select"}\0{"cmd": "x"}')");
+  const auto text = message_text(R"('{"cmd": "plugin:sql|select"}\0{"cmd": "x"}')");
   ASSERT_TRUE(text);
   EXPECT_THROW(shell::parse_invocation(*text, {}), shell::Refusal);
 }
