@@ -4,9 +4,11 @@ namespace quillbay::download {
 
 RunningJob::~RunningJob() { stop(); }
 
+// A moved-from job has no thread left, and its token copy is not its to cancel.
 void RunningJob::stop() {
+  if (!task_.joinable()) return;
   token_.cancel();
-  if (task_.joinable()) task_.join();
+  task_.join();
 }
 
 void cancel_running_job(RunningJob job) { job.stop(); }
