@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListingFailure{"credit_notes", "*/reports/credit_notes",
                        "abaninja/get-credit-notes-failed"},
         ListingFailure{"journal", "*/accounting/journal/*", "abaninja/get-journal-failed"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 TEST_F(Job, ADocumentRowThatCannotBeStoredStoresNoneOfTheJob) {
   add_receipts(1200);

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "shared/network-issues"},
         FetchCase{"no_answer", "{base}/files/case/doc.pdf", fakes::ApiFault{.hang = true},
                   "shared/network-issues"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 TEST_F(EngineTest, AFolderOrAMissingFolderAtTheTargetIsAWriteFailure) {
   api_.set_file("/files/case/doc.pdf", "%PDF");
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "swidoc/upload-failed", 2},
                       ArchiveCase{"no_answer", late_upload(), false, 3, "shared/network-issues", 2},
                       ArchiveCase{"no_token", std::nullopt, true, 3, "swidoc/token-required", 2}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 TEST(StoredTime, HasTheFewestFractionDigitsThatHoldTheInstant) {
   using namespace std::chrono;
