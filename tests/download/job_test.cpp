@@ -272,6 +272,27 @@ TEST_F(Job, ADocumentRowThatCannotBeStoredStoresNoneOfTheJob) {
   EXPECT_TRUE(shell().call("download_retry", {{"downloadId", id}}).ok);
 }
 
+TEST_F(Job, StatesAndMessagesThatCannotBeStoredAreStillReportedAndCounted) {
+  add_receipts(2);
+  api_.add_fault("/files/receipts/*/1000.pdf", {.status = 404});
+  database()->execute(
+      "CREATE TRIGGER no_state BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, 'no'); END");
+  database()->execute(
+      "CREATE TRIGGER no_message BEFORE INSERT ON messages BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const std::uint32_t id = start_job(config());
+  const json done = wait_done(id);
+  EXPECT_EQ(done["state"], 3);
+  EXPECT_EQ(done["status"]["done"], 1);
+  EXPECT_EQ(done["status"]["failed"], 1);
+  EXPECT_EQ(done["status"]["errors"], 1);
+  std::size_t messages = 0;
+  for (const auto& [name, payload] : events_of(id)) messages += name == "download_message";
+  EXPECT_EQ(messages, 1u);
+  EXPECT_EQ(count("SELECT count(*) FROM messages"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM documents WHERE state = 0"), 2);
+  EXPECT_EQ(files_below(destination_).size(), 1u);
+}
+
 TEST_F(Job, ThousandsOfDocumentsAreStoredInChunksAndAllFetched) {
   add_receipts(1001);
   const std::uint32_t id = start_job(config());
