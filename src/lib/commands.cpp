@@ -27,6 +27,12 @@ bool dispatch_command(const CommandTable& table, shell::App& app, shell::Invocat
   return true;
 }
 
+void add_commands(CommandTable& table, shell::CommandList commands) {
+  for (shell::Command& command : commands) {
+    table.add(std::move(command.name), std::move(command.handler));
+  }
+}
+
 CommandTable command_table() {
   CommandTable table;
   table.add("update_relaunch", update_relaunch);

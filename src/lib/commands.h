@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app.h"
+#include "shell/commands.h"
 
 namespace quillbay::lib {
 
@@ -29,5 +30,8 @@ bool dispatch_command(const CommandTable& table, shell::App& app, shell::Invocat
 
 // Every command of the application.
 CommandTable command_table();
+
+// Adds a feature's commands to the table.
+void add_commands(CommandTable& table, shell::CommandList commands);
 
 }  // namespace quillbay::lib

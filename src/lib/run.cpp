@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "abaninja/login/abaninja_state.h"
+#include "download/commands.h"
+#include "download/download_state.h"
 #include "lib/commands.h"
 #include "lib/configuration.h"
 #include "log/posthog/analytics.h"
@@ -34,6 +36,8 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
   }
   const std::vector<std::string> args(argv, argv + argc);
   auto commands = std::make_shared<CommandTable>(command_table());
+  const download::DownloadSettings download_settings{std::string(database_connection), {}};
+  add_commands(*commands, download::download_commands(download_settings));
   shell::AppConfig config = app_config(settings);
   shell::PlatformLayers platform;
   try {
@@ -62,10 +66,14 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
       .invoke_handler([commands](shell::App& app, shell::Invocation& invocation) {
         return dispatch_command(*commands, app, invocation);
       })
-      .setup(setup_app);
+      .setup([download_settings](shell::App& app) {
+        setup_app(app);
+        download::cancel_interrupted_downloads(app, download_settings);
+      });
   builder.manage(std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(
       abaninja::login::login_settings(settings)));
   builder.manage(std::make_shared<swidoc::SwidocState>(swidoc::new_swidoc_state(settings)));
+  builder.manage(std::make_shared<shell::Mutexed<download::DownloadState>>());
   return builder.run(std::move(config), std::move(host), argv);
 }
 

@@ -430,6 +430,10 @@ void FakeAbaninjaApi::handle(const httplib::Request& request, httplib::Response&
     wait_unless_stopping(std::chrono::hours(24));
     return;
   }
+  if (fault && (fault->redirect_to || fault->redirect_loop)) {
+    send_redirect(response, *fault, seen.target, log_index);
+    return;
+  }
   Answer answer;
   if (fault && fault->status) {
     answer = {*fault->status, json{{"error", "scripted failure"}}.dump()};
@@ -479,6 +483,16 @@ void FakeAbaninjaApi::send(httplib::Response& response, Answer answer,
         if (offset < sent.size()) sink.write(sent.data() + offset, sent.size() - offset);
         return false;  // then drop the connection
       });
+}
+
+void FakeAbaninjaApi::send_redirect(httplib::Response& response, const ApiFault& fault,
+                                    const std::string& target, std::size_t log_index) {
+  {
+    std::lock_guard lock(mutex_);
+    if (log_index < requests_.size()) requests_[log_index].status = 302;
+  }
+  response.status = 302;
+  response.set_header("Location", fault.redirect_loop ? target : fault.redirect_to.value());
 }
 
 // With mutex_ held.

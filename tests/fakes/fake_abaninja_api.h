@@ -49,6 +49,10 @@ struct ApiFault {
   bool duplicate_keys = false;         // `data` given twice at the top
   std::optional<std::string> body = {};  // this text in place of the answer's body
   int times = -1;                      // how many requests it hits; -1: all
+  // Answer 302 with this Location (for the PDF files); redirect_loop points
+  // it back at the request itself, for ever.
+  std::optional<std::string> redirect_to = {};
+  bool redirect_loop = false;
 };
 
 // What the fake saw of one request.
@@ -151,6 +155,8 @@ class FakeAbaninjaApi {
   std::optional<ApiFault> take_fault(const std::string& path);
   void send(httplib::Response& response, Answer answer, const std::optional<ApiFault>& fault,
             std::size_t log_index);
+  void send_redirect(httplib::Response& response, const ApiFault& fault, const std::string& target,
+                     std::size_t log_index);
   bool wait_unless_stopping(std::chrono::milliseconds delay);
 
   Served served_{"the fake AbaNinja API"};

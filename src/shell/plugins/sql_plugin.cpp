@@ -103,6 +103,11 @@ std::shared_ptr<sqlite::Database> SqlPlugin::database(std::string_view connectio
   return connection == connection_ ? database_ : nullptr;
 }
 
+std::shared_ptr<sqlite::Database> database_pool(App& app, std::string_view connection) {
+  const SqlPlugin* plugin = app.find_plugin<SqlPlugin>();
+  return plugin ? plugin->database(connection) : nullptr;
+}
+
 std::optional<nlohmann::json> SqlPlugin::call(App&, const std::string& command, const Args& args) {
   if (command != "select" && command != "execute") return std::nullopt;
   const std::string db = args.text("db");

@@ -32,6 +32,11 @@ class SqlPlugin : public Plugin {
   std::shared_ptr<sqlite::Database> database_;
 };
 
+// A shared handle on the database that the SQL plugin opened under
+// `connection` (the one the page reads too); null when none is open under
+// that name. Any thread.
+std::shared_ptr<sqlite::Database> database_pool(App& app, std::string_view connection);
+
 // Converts between the page's JSON values and stored values.
 sqlite::Value to_sql_value(const nlohmann::json& value);
 nlohmann::json to_json_value(const sqlite::Value& value);

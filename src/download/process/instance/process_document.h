@@ -1,0 +1,46 @@
+#pragma once
+// What a worker does with one document: AbaNinja names its PDF link, the PDF
+// streams from that link into the document's place in the folder tree (never
+// whole in memory), and when the job archives, the written file goes to
+// Swidoc. Runs on a worker thread, up to three at once per job, without any
+// lock of the job but the one on the document's path.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "domain/types.h"
+#include "download/process/job.h"
+#include "net/http_client.h"
+
+namespace quillbay::download::process::instance {
+
+inline constexpr std::string_view fetch_failed = "download/fetch-failed";
+inline constexpr std::string_view write_failed = "download/write-failed";
+inline constexpr std::string_view file_overwritten = "download/file-overwritten";
+
+// One worker's share of its job: its own copy of the settings and its own
+// HTTP client for the PDF files.
+struct Worker {
+  DownloadJob& job;
+  domain::DownloadConfig config;
+  net::HttpClient http;
+};
+
+// The worker's client for the PDF files: redirects followed, at most 10, each
+// to http or https only.
+net::HttpClientOptions pdf_client_options(net::HttpClientOptions base);
+
+// Throws AppError: the link's codes (resolve_pdf_url), download/fetch-failed,
+// shared/network-issues, download/write-failed, or the upload's codes.
+void process_document(Worker& worker, const domain::Document& document);
+
+// GETs `url` without any header of ours and streams a 2xx answer into
+// `target`; `on_existing` runs once the status is accepted when an entry
+// exists at the target. A status outside 2xx, an invalid link, a link of
+// another scheme and a broken body are download/fetch-failed (no answer at
+// all: shared/network-issues); a file that cannot be written,
+// download/write-failed. On failure the target stays as it was.
+void fetch_pdf(const net::HttpClient& http, const std::string& url,
+               const std::filesystem::path& target, const std::function<void()>& on_existing);
+
+}  // namespace quillbay::download::process::instance

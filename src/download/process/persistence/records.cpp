@@ -1,0 +1,252 @@
+#include "download/process/persistence/records.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "domain/json_codec.h"
+#include "domain/row_codec.h"
+#include "download/process/persistence/statements.h"
+#include "download/process/persistence/times.h"
+#include "log/posthog/analytics.h"
+
+namespace quillbay::download::process::persistence {
+namespace {
+
+using domain::ProcessState;
+using domain::to_sql_value;
+
+constexpr std::size_t rows_per_insert = 500;
+
+// The page may be gone or busy; the job goes on either way.
+void emit_dropping_failure(const DownloadJob& job, const std::string& event,
+                           shell::Outgoing payload) {
+  try {
+    job.emit(event, std::move(payload));
+  } catch (...) {
+  }
+}
+
+// A statement whose failure is logged, reported and then dropped.
+void execute_dropping_failure(sqlite::Database& database, std::string_view statement,
+                              const std::vector<sqlite::Value>& values) {
+  try {
+    or_app_error(sqlite_failed, [&] { database.execute(statement, values); });
+  } catch (const AppError&) {
+  }
+}
+
+void move_counters(domain::DownloadCounts& counts, ProcessState state) {
+  switch (state) {
+    case ProcessState::Running:
+      --counts.pending;
+      ++counts.running;
+      break;
+    case ProcessState::Done:
+      --counts.running;
+      ++counts.done;
+      break;
+    case ProcessState::Failed:
+      --counts.running;
+      ++counts.failed;
+      break;
+    case ProcessState::Pending:
+    case ProcessState::Cancelled:
+      break;
+  }
+}
+
+ProcessState end_state_of(const domain::DownloadCounts& counts, bool cancelled) {
+  if (cancelled) return ProcessState::Cancelled;
+  return counts.errors > 0 ? ProcessState::Failed : ProcessState::Done;
+}
+
+// With the counters' lock held: the row, then "Download Ended" once it is stored.
+bool store_end(DownloadJob& job, ProcessState state) {
+  try {
+    update_download_state(job, state);
+  } catch (const AppError&) {
+    return false;
+  }
+  analytics::capture_download_ended("Download Ended", job.download_id, job.counters->counts);
+  return true;
+}
+
+std::string insert_documents_text(std::size_t rows) {
+  static constexpr std::string_view group = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  std::string text(sql::insert_documents_head);
+  text += "VALUES ";
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (row > 0) text += ", ";
+    text += group;
+  }
+  return text;
+}
+
+void append_document_values(std::vector<sqlite::Value>& values, std::uint32_t download_id,
+                            const domain::Document& document) {
+  values.emplace_back(document.uuid);
+  values.emplace_back(std::int64_t{download_id});
+  values.emplace_back(document.remote_id);
+  values.push_back(to_sql_value(document.kind));
+  values.push_back(to_sql_value(document.date));
+  values.emplace_back(document.file_name);
+  values.emplace_back(document.number);
+  values.push_back(to_sql_value(document.receiver));
+  values.push_back(to_sql_value(document.amount));
+  values.push_back(to_sql_value(document.currency));
+  values.push_back(to_sql_value(ProcessState::Pending));
+}
+
+}  // namespace
+
+shell::Outgoing status_payload(const domain::DownloadCounts& counts, std::uint32_t download_id,
+                               std::string_view document_uuid, ProcessState state) {
+  return shell::Outgoing{{"status", counts},
+                         {"downloadId", download_id},
+                         {"documentUuid", document_uuid},
+                         {"state", domain::to_number(state)}};
+}
+
+shell::Outgoing message_payload(std::uint32_t download_id, std::string_view document_uuid,
+                                domain::Severity severity, std::string_view code) {
+  return shell::Outgoing{{"downloadId", download_id},
+                         {"documentUuid", document_uuid},
+                         {"severity", domain::to_number(severity)},
+                         {"code", code}};
+}
+
+shell::Outgoing done_payload(const domain::DownloadCounts& counts, std::uint32_t download_id,
+                             ProcessState state, const std::string* code) {
+  return shell::Outgoing{{"status", counts},
+                         {"downloadId", download_id},
+                         {"state", domain::to_number(state)},
+                         {"code", code ? shell::Outgoing(*code) : shell::Outgoing(nullptr)}};
+}
+
+void emit_document_status(DownloadJob& job, std::string_view uuid, ProcessState state) {
+  std::lock_guard lock(job.counters->mutex);
+  move_counters(job.counters->counts, state);
+  emit_dropping_failure(job, "download_status",
+                        status_payload(job.counters->counts, job.download_id, uuid, state));
+}
+
+void start_document(DownloadJob& job, const domain::Document& document) {
+  emit_document_status(job, document.uuid, ProcessState::Running);
+  execute_dropping_failure(*job.database, sql::start_document,
+                           {to_sql_value(ProcessState::Running), stored_now(), document.uuid});
+}
+
+void finish_document(DownloadJob& job, const domain::Document& document, ProcessState end_state) {
+  emit_document_status(job, document.uuid, end_state);
+  execute_dropping_failure(*job.database, sql::finish_document,
+                           {to_sql_value(end_state), stored_now(), document.uuid});
+}
+
+void record_message(DownloadJob& job, std::string_view uuid, domain::Severity severity,
+                    std::string_view code) {
+  {
+    std::lock_guard lock(job.counters->mutex);
+    if (severity == domain::Severity::Warning) ++job.counters->counts.warnings;
+    if (severity == domain::Severity::Error) ++job.counters->counts.errors;
+  }
+  emit_dropping_failure(job, "download_message",
+                        message_payload(job.download_id, uuid, severity, code));
+  execute_dropping_failure(*job.database, sql::insert_message,
+                           {std::int64_t{job.download_id}, std::string(uuid), stored_now(),
+                            to_sql_value(severity), std::string(code)});
+}
+
+void update_download_state(DownloadJob& job, ProcessState state) {
+  or_app_error(sqlite_failed, [&] {
+    job.database->execute(sql::update_download_state,
+                          {to_sql_value(state), stored_now(), std::int64_t{job.download_id}});
+  });
+}
+
+bool finish_download(DownloadJob& job, bool cancelled) {
+  std::lock_guard lock(job.counters->mutex);
+  const ProcessState state = end_state_of(job.counters->counts, cancelled);
+  emit_dropping_failure(job, "download_done",
+                        done_payload(job.counters->counts, job.download_id, state, nullptr));
+  return store_end(job, state);
+}
+
+void fail_download(DownloadJob& job, const AppError& error) {
+  std::lock_guard lock(job.counters->mutex);
+  emit_dropping_failure(
+      job, "download_done",
+      done_payload(job.counters->counts, job.download_id, ProcessState::Failed, &error.code()));
+  store_end(job, ProcessState::Failed);
+}
+
+std::uint32_t insert_download(sqlite::Database& database, const domain::DownloadConfig& config) {
+  const sqlite::ExecResult result = or_app_error(sqlite_failed, [&] {
+    return database.execute(
+        sql::insert_download,
+        {stored_now(), to_sql_value(ProcessState::Running), config.tenant_id, config.tenant_name,
+         to_sql_value(config.range_from), to_sql_value(config.range_to), config.destination,
+         to_sql_value(config.language), to_sql_value(config.swidoc)});
+  });
+  if (result.last_insert_id < 0 ||
+      result.last_insert_id > std::numeric_limits<std::uint32_t>::max()) {
+    throw new_app_error(sqlite_failed, "the new download id does not fit 32 bits");
+  }
+  return static_cast<std::uint32_t>(result.last_insert_id);
+}
+
+domain::DownloadConfig read_download_config(sqlite::Database& database, std::uint32_t download_id) {
+  return or_app_error(sqlite_failed, [&] {
+    const auto rows = database.select(sql::select_download, {std::int64_t{download_id}});
+    if (rows.empty()) {
+      throw new_app_error(sqlite_failed,
+                          "no rows returned by a query that expected to return at least one row");
+    }
+    return domain::download_config_from_row(rows.front());
+  });
+}
+
+void store_documents(sqlite::Database& database, std::uint32_t download_id,
+                     const std::vector<domain::Document>& documents) {
+  if (documents.empty()) return;
+  or_app_error(sqlite_failed, [&] {
+    database.with([&](sqlite::Connection& connection) {
+      sqlite::transaction(connection, [&] {
+        for (std::size_t first = 0; first < documents.size(); first += rows_per_insert) {
+          const std::size_t rows = std::min(rows_per_insert, documents.size() - first);
+          std::vector<sqlite::Value> values;
+          values.reserve(rows * 11);
+          for (std::size_t i = first; i < first + rows; ++i) {
+            append_document_values(values, download_id, documents[i]);
+          }
+          connection.execute(insert_documents_text(rows), values);
+        }
+      });
+    });
+  });
+}
+
+std::vector<domain::Document> documents_to_do(sqlite::Database& database,
+                                              std::uint32_t download_id) {
+  return or_app_error(sqlite_failed, [&] {
+    std::vector<domain::Document> documents;
+    for (const sqlite::Row& row :
+         database.select(sql::select_documents_to_do,
+                         {std::int64_t{download_id}, to_sql_value(ProcessState::Done)})) {
+      documents.push_back(domain::document_from_row(row));
+    }
+    return documents;
+  });
+}
+
+void cancel_left_running(sqlite::Database& database) {
+  or_app_error(sqlite_failed, [&] {
+    const std::string now = stored_now();
+    for (const std::string_view statement :
+         {sql::cancel_left_running_downloads, sql::cancel_left_running_documents}) {
+      database.execute(statement, {to_sql_value(ProcessState::Cancelled), now,
+                                   to_sql_value(ProcessState::Running)});
+    }
+  });
+}
+
+}  // namespace quillbay::download::process::persistence

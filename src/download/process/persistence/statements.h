@@ -1,0 +1,50 @@
+#pragma once
+// The statements of the download engine, as stored in the code: values are
+// always bound, never spliced into the text.
+#include <string_view>
+
+namespace quillbay::download::process::persistence::sql {
+
+inline constexpr std::string_view insert_download =
+    "\n        INSERT INTO downloads (started_at, state, tenant_id, tenant_name, range_from, "
+    "range_to, destination, language, swidoc)"
+    "\n        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n    ";
+static_assert(insert_download.size() == 175);
+
+inline constexpr std::string_view select_download = "SELECT * FROM downloads WHERE id = ? ";
+static_assert(select_download.size() == 37);
+
+// Followed directly by "VALUES " and one group of eleven placeholders per row.
+inline constexpr std::string_view insert_documents_head =
+    "INSERT INTO documents (uuid, download_id, remote_id, kind, date, file_name, number, "
+    "receiver, amount, currency, state)";
+
+inline constexpr std::string_view select_documents_to_do =
+    "SELECT * FROM documents WHERE download_id = ? AND state <> ?";
+
+inline constexpr std::string_view start_document =
+    "\n        UPDATE documents "
+    "\n        SET state = ?, started_at = ?"
+    "\n        WHERE uuid = ?\n    ";
+
+inline constexpr std::string_view finish_document =
+    "\n        UPDATE documents "
+    "\n        SET state = ?, ended_at = ?"
+    "\n        WHERE uuid = ?\n    ";
+
+inline constexpr std::string_view insert_message =
+    "\n        INSERT INTO messages (download_id, document_uuid, instant, severity, code)"
+    "\n        VALUES (?, ?, ?, ?, ?)\n    ";
+
+inline constexpr std::string_view update_download_state =
+    "\n        UPDATE downloads "
+    "\n        SET state = ?, ended_at = ?"
+    "\n        WHERE id = ? \n    ";
+
+// At start: what a process that ended left running.
+inline constexpr std::string_view cancel_left_running_downloads =
+    "UPDATE downloads SET state = ?, ended_at = ? WHERE state = ?";
+inline constexpr std::string_view cancel_left_running_documents =
+    "UPDATE documents SET state = ?, ended_at = ? WHERE state = ?";
+
+}  // namespace quillbay::download::process::persistence::sql
