@@ -99,6 +99,15 @@ TEST_F(Commands, ACancelDuringTheListingStopsItBeforeTheNextKind) {
   EXPECT_TRUE(api_.requests_to("/files").empty());
   EXPECT_EQ(count("SELECT count(*) FROM documents"), 0);
   EXPECT_EQ(count("SELECT state FROM downloads WHERE id = ?", {std::int64_t{id}}), 4);
+
+  // Its retry has the listing still to do.
+  api_.clear_faults();
+  EXPECT_EQ(shell().call("download_retry", {{"downloadId", id}}).value, nullptr);
+  const json retried = wait_done_count(id, 2);
+  EXPECT_EQ(retried["state"], 2);
+  EXPECT_GT(retried["status"]["done"], 0);
+  EXPECT_EQ(retried["status"]["done"], retried["status"]["total"]);
+  EXPECT_EQ(count("SELECT state FROM downloads WHERE id = ?", {std::int64_t{id}}), 2);
 }
 
 TEST_F(Commands, AStartStopsTheRunningJobBeforeItWritesItsRow) {

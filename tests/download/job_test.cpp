@@ -267,9 +267,15 @@ TEST_F(Job, ADocumentRowThatCannotBeStoredStoresNoneOfTheJob) {
   EXPECT_EQ(count("SELECT count(*) FROM documents"), 0);
   EXPECT_TRUE(api_.requests_to("/files").empty());
 
-  // A retry finds nothing stored, so it cannot end done over documents never fetched.
+  // With nothing stored, a retry lists the range again instead of ending done over nothing.
   database()->execute("DROP TRIGGER at_most_500");
   EXPECT_TRUE(shell().call("download_retry", {{"downloadId", id}}).ok);
+  const json retried = wait_done_count(id, 2, 60s);
+  EXPECT_EQ(retried["state"], 2);
+  EXPECT_EQ(retried["status"]["done"], 1200);
+  EXPECT_EQ(count("SELECT count(*) FROM documents WHERE download_id = ? AND state = 2",
+                  {std::int64_t{id}}),
+            1200);
 }
 
 TEST_F(Job, StatesAndMessagesThatCannotBeStoredAreStillReportedAndCounted) {

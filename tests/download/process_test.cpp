@@ -163,6 +163,13 @@ TEST_F(AppProcess, AJobKilledMidwayIsCancelledAtTheNextStartAndItsRetryLosesNoth
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "%PDF receipt " + std::to_string(i) + std::string(200'000, 'x')) << i;
   }
+  // A file cut off by the kill was taken over by the retry's write.
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().extension(), ".pdf") << entry.path();
+    ++entries;
+  }
+  EXPECT_EQ(entries, static_cast<std::size_t>(documents));
 }
 
 TEST_F(AppProcess, AFullDiskFailsTheDocumentThatDoesNotFitAndLeavesNoPartOfIt) {

@@ -91,6 +91,12 @@ void run_new(DownloadJob& job) {
 }
 
 void resume(DownloadJob& job) {
+  // A job that never stored its documents has its listing still to do; ending
+  // it done over nothing would hide every document of its range.
+  if (!persistence::has_documents(*job.database, job.download_id)) {
+    run_new(job);
+    return;
+  }
   std::vector<Document> documents = persistence::documents_to_do(*job.database, job.download_id);
   {
     std::lock_guard lock(job.counters->mutex);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <system_error>
 
-#include "domain/uuid.h"
 
 namespace quillbay::download::process::instance {
 namespace {
@@ -16,18 +15,17 @@ namespace {
   throw std::system_error(error, std::generic_category(), operation);
 }
 
-// Hidden, and unique among the workers of every job.
+// Hidden, and one name per target: a job writes one target at a time, and
+// what an ended process left behind is taken over by the next write.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-  const std::string name =
-      "." + target.filename().string() + "." + domain::new_uuid_v4().substr(0, 8) + ".part";
-  return target.parent_path() / name;
+  return target.parent_path() / ("." + target.filename().string() + ".part");
 }
 
 }  // namespace
 
 PdfFile::PdfFile(std::filesystem::path target)
     : target_(std::move(target)), temporary_(temporary_beside(target_)) {
-  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) throw_os_error(errno, "open");
 }
 

@@ -225,6 +225,13 @@ void store_documents(sqlite::Database& database, std::uint32_t download_id,
   });
 }
 
+bool has_documents(sqlite::Database& database, std::uint32_t download_id) {
+  return or_app_error(sqlite_failed, [&] {
+    const auto rows = database.select(sql::count_documents, {std::int64_t{download_id}});
+    return std::get<std::int64_t>(rows.at(0).at(0)) > 0;
+  });
+}
+
 std::vector<domain::Document> documents_to_do(sqlite::Database& database,
                                               std::uint32_t download_id) {
   return or_app_error(sqlite_failed, [&] {

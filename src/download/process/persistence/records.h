@@ -62,6 +62,9 @@ domain::DownloadConfig read_download_config(sqlite::Database& database, std::uin
 // download/sqlite-failed.
 void store_documents(sqlite::Database& database, std::uint32_t download_id,
                      const std::vector<domain::Document>& documents);
+// Whether the job stored its documents: a job whose listing failed or was
+// cancelled stored none. Throws download/sqlite-failed.
+bool has_documents(sqlite::Database& database, std::uint32_t download_id);
 // The job's documents that are not done, in the database's order. Throws
 // download/sqlite-failed.
 std::vector<domain::Document> documents_to_do(sqlite::Database& database,

@@ -19,6 +19,9 @@ inline constexpr std::string_view insert_documents_head =
     "INSERT INTO documents (uuid, download_id, remote_id, kind, date, file_name, number, "
     "receiver, amount, currency, state)";
 
+inline constexpr std::string_view count_documents =
+    "SELECT count(*) FROM documents WHERE download_id = ?";
+
 inline constexpr std::string_view select_documents_to_do =
     "SELECT * FROM documents WHERE download_id = ? AND state <> ?";
 
