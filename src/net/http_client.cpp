@@ -172,7 +172,10 @@ class Exchange {
   Exchange(CURL* handle, const RedirectPolicy& redirects)
       : handle_(handle), redirects_(redirects) {}
 
-  void collect_body(std::string& body) { body_ = &body; }
+  void collect_body(std::string& body, std::size_t max_bytes) {
+    body_ = &body;
+    max_body_bytes_ = max_bytes;
+  }
   void stream_body(const HeadHandler& on_head, const ChunkHandler& on_chunk) {
     on_head_ = &on_head;
     on_chunk_ = &on_chunk;
@@ -275,6 +278,7 @@ class Exchange {
 
   bool take_body(std::string_view data) {
     if (body_ != nullptr) {
+      if (data.size() > max_body_bytes_ - body_->size()) throw body_too_large();
       body_->append(data);
       return true;
     }
@@ -301,6 +305,13 @@ class Exchange {
     return answer_began_ ? HttpErrorKind::Body : HttpErrorKind::Request;
   }
 
+  // Ends the transfer where it is: the rest of the body is never read.
+  HttpError body_too_large() const {
+    return HttpError(
+        {HttpErrorKind::Body, block_status_, std::nullopt,
+         "the answer's body is larger than " + std::to_string(max_body_bytes_) + " bytes"});
+  }
+
   HttpError transfer_error(CURLcode code) const {
     const HttpErrorKind kind = kind_of(code);
     const std::optional<long> status =
@@ -311,6 +322,7 @@ class Exchange {
   CURL* handle_;
   const RedirectPolicy& redirects_;
   std::string* body_ = nullptr;
+  std::size_t max_body_bytes_ = 0;
   const HeadHandler* on_head_ = nullptr;
   const ChunkHandler* on_chunk_ = nullptr;
 
@@ -438,9 +450,10 @@ HttpClient::HttpClient(HttpClientOptions options)
 
 Response HttpClient::send(const Request& request) const {
   Response response;
-  ResponseHead head =
-      impl_->run(request, [&](Exchange& exchange) { exchange.collect_body(response.body); }).first;
-  static_cast<ResponseHead&>(response) = std::move(head);
+  const auto collect = [&](Exchange& exchange) {
+    exchange.collect_body(response.body, request.max_body_bytes);
+  };
+  static_cast<ResponseHead&>(response) = impl_->run(request, collect).first;
   return response;
 }
 

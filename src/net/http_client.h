@@ -2,9 +2,12 @@
 // The HTTP client of every web service (AbaNinja, Swidoc, analytics, updates),
 // over libcurl. http and https only, for requests and redirects; time-outs on
 // connecting and on a stalled transfer; redirects followed only when asked.
-// A client is a cheap handle: copies share its settings and its connections,
-// and it may be used from several threads at once.
+// A collected answer body has a cap, enforced while it arrives; a streamed one
+// is handed over in chunks and the receiver decides. A client is a cheap
+// handle: copies share its settings and its connections, and it may be used
+// from several threads at once.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,11 +32,18 @@ Body form_body(const FormPairs& pairs);  // application/x-www-form-urlencoded
 Body json_body(std::string json_text);   // application/json
 Body raw_body(std::string content_type, std::string bytes);
 
+// What send() takes of an answer's body unless the request says otherwise:
+// generous for JSON answers, far below what would hurt the process.
+inline constexpr std::size_t default_max_body_bytes = 64 * 1024 * 1024;
+
 struct Request {
   Method method = Method::Get;
   std::string url;  // absolute http(s)
   Headers headers;  // on top of the client's default headers, replacing those of the same name
   std::optional<Body> body;
+  // send() stops the transfer once the body grows past this; stream() hands
+  // every chunk over.
+  std::size_t max_body_bytes = default_max_body_bytes;
 };
 
 struct ResponseHead {
@@ -77,10 +87,13 @@ class HttpClient {
   HttpClient();  // the defaults of HttpClientOptions
   explicit HttpClient(HttpClientOptions options);
 
-  // The whole answer, whatever its status. Throws HttpError.
+  // The whole answer, whatever its status. Throws HttpError: of kind Builder
+  // before anything is sent for a URL that is no absolute http(s) one, of
+  // kind Body when the body grows past the request's max_body_bytes.
   Response send(const Request& request) const;
-  // The answer's body handed over in chunks as it arrives. Throws HttpError,
-  // or what a handler threw.
+  // The answer's body handed over in chunks as it arrives, without a cap.
+  // Throws HttpError (Builder for a URL refused as send() refuses it), or
+  // what a handler threw.
   StreamResult stream(const Request& request, const HeadHandler& on_head,
                       const ChunkHandler& on_chunk) const;
 

@@ -23,8 +23,13 @@ void sign_in(const SwidocState& state, const std::string& token) {
   if (!client::is_sendable_token(token)) {
     throw new_app_error("swidoc/token-invalid", "the token holds a control character");
   }
-  const auto session = state.lock_session();
+  const std::uint64_t sign_outs_before = state.sign_outs();
+  // Not under the session lock: a peer that answers slowly holds up this
+  // sign-in only.
   client::probe_token(state.http(), state.api_base(), token);
+  const auto session = state.lock_session();
+  // As if the sign-out had waited for this sign-in: no token survives it.
+  if (state.sign_outs() != sign_outs_before) return;
   store_token(state, token);
   state.set_token(token);
 }
@@ -45,6 +50,7 @@ bool silent_sign_in(const SwidocState& state) {
 
 void sign_out(const SwidocState& state) {
   const auto session = state.lock_session();
+  state.count_sign_out();
   try {
     state.credentials().remove();
   } catch (const std::exception& error) {

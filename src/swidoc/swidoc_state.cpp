@@ -30,6 +30,10 @@ std::unique_lock<std::mutex> SwidocState::lock_session() const {
   return std::unique_lock(shared_->session_mutex);
 }
 
+std::uint64_t SwidocState::sign_outs() const { return shared_->sign_outs.load(); }
+
+void SwidocState::count_sign_out() const { ++shared_->sign_outs; }
+
 platform::credentials::CredentialEntry swidoc_credential_entry() {
   return {std::string(lib::identifier), "swidoc",
           std::string(lib::product_name) + " Swidoc API token"};

@@ -2,6 +2,8 @@
 // The state object of the Swidoc client: its HTTP client, the
 // credential-store entry of the API token and the token in memory. Copies
 // (a download job takes one) share the entry and the token.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,15 +29,23 @@ class SwidocState {
   std::optional<std::string> current_token() const;
   void set_token(std::optional<std::string> token) const;
 
-  // Sign-in, silent sign-in and sign-out hold this for their whole run, so
-  // that a sign-out never lands between another's store write and its token
-  // change. Uploads never take it.
+  // Sign-in, silent sign-in and sign-out change the store and the token only
+  // under this lock, never held across a request, so that a sign-out never
+  // lands between another's store write and its token change and never waits
+  // for the network. Uploads never take it.
   std::unique_lock<std::mutex> lock_session() const;
+
+  // Sign-outs so far. A sign-in notes the count before its probe; when it has
+  // changed by the time the token would be kept, a sign-out came after the
+  // sign-in began and has the last word.
+  std::uint64_t sign_outs() const;
+  void count_sign_out() const;  // under the session lock
 
  private:
   struct Shared {
     std::shared_ptr<platform::credentials::CredentialStore> credentials;
     std::mutex session_mutex;
+    std::atomic<std::uint64_t> sign_outs{0};  // changed under session_mutex
     std::mutex token_mutex;
     std::optional<std::string> token;
   };

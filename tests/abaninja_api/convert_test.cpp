@@ -221,9 +221,16 @@ TEST(ConvertJournalDocument, SortsBookingsAndTakesTheEarliestDate) {
 TEST(ConvertJournalDocument, PassesOverUnreadableDatesButNeedsOne) {
   std::vector<AbaJournalEntry> entries = {booking(1, "31.02.2024"), booking(2, "2024-04-01")};
   EXPECT_EQ(convert_journal_document(entries).date, ymd(2024, 4, 1));
-  entries[1].valuta_date = "garbage";
-  EXPECT_EQ(app_error_of([&] { convert_journal_document(entries); }).code(),
-            "abaninja/parse-date-failed");
+  const std::vector<std::vector<AbaJournalEntry>> refused = {
+      {booking(1, "31.02.2024"), booking(2, "garbage")},
+      {booking(1, "")},
+      {},  // a group without bookings has no date either
+  };
+  for (const auto& group : refused) {
+    SCOPED_TRACE(group.size());
+    EXPECT_EQ(app_error_of([&] { convert_journal_document(group); }).code(),
+              "abaninja/parse-date-failed");
+  }
 }
 
 TEST(ConvertJournalDocument, SetsAmountAndCurrencyTogetherOrNeither) {

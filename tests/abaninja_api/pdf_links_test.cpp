@@ -136,11 +136,9 @@ TEST_F(PdfLinkTest, AnAnswerWithoutAUsableLinkFailsWithTheKindsCode) {
   };
   const char* answers[] = {
       R"({"data": {}})",
-      R"({"data": {"pdf_url": "file:///etc/passwd", "downloadUrl": "file:///etc/passwd",
-                    "documents": [{"documentUrl": "file:///etc/passwd"}], "url": "file:///etc/passwd"}})",
-      R"({"data": {"pdf_url": "/files/x.pdf", "downloadUrl": "/files/x.pdf",
-                    "documents": [{"documentUrl": "/files/x.pdf"}], "url": "/files/x.pdf"}})",
       R"({"data": {"pdf_url": 5, "downloadUrl": 5, "documents": [{"documentUrl": 5}], "url": 5}})",
+      R"({"data": {"pdf_url": null, "downloadUrl": null, "documents": [{"documentUrl": null}],
+                    "url": null}})",
   };
   for (const Case& c : kinds) {
     const Document document = listed(c.kind);
@@ -155,6 +153,46 @@ TEST_F(PdfLinkTest, AnAnswerWithoutAUsableLinkFailsWithTheKindsCode) {
     EXPECT_EQ(app_error_of([&] { resolve_pdf_url(client(), tenant, document); }).code(), c.code);
     fake.clear_faults();
   }
+}
+
+// Whatever its form, the link is the fetch's to refuse (as a failed fetch),
+// not the link request's: it comes back exactly as AbaNinja wrote it.
+TEST_F(PdfLinkTest, ALinkOfAnyFormIsHandedOnAsItIs) {
+  const DocumentKind kinds[] = {DocumentKind::Receipt, DocumentKind::Invoice,
+                                DocumentKind::CreditNote, DocumentKind::SupplierCreditNote,
+                                DocumentKind::Journal};
+  const std::string links[] = {
+      "file:///etc/passwd",
+      "ftp://127.0.0.1/x.pdf",
+      "/files/x.pdf",
+      "files/x.pdf",
+      "http://[::1/x.pdf",
+      "",
+      " https://cdn.example/x.pdf",
+  };
+  const net::HttpClient plain;
+  for (const DocumentKind kind : kinds) {
+    fake.clear_faults();
+    const Document document = listed(kind);
+    for (const std::string& link : links) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " + link);
+      const nlohmann::json data = {{"pdf_url", link},
+                                   {"downloadUrl", link},
+                                   {"documents", {{{"documentUrl", link}}}},
+                                   {"url", link}};
+      fake.clear_faults();
+      fake.add_fault("*accounts/*", {.status = 200, .body = nlohmann::json{{"data", data}}.dump()});
+      EXPECT_EQ(resolve_pdf_url(client(), tenant, document), link);
+      // The HTTP layer refuses it before anything is sent.
+      try {
+        plain.send({net::Method::Get, link, {}, std::nullopt});
+        ADD_FAILURE() << "fetched";
+      } catch (const net::HttpError& error) {
+        EXPECT_EQ(error.kind(), net::HttpErrorKind::Builder);
+      }
+    }
+  }
+  fake.clear_faults();
 }
 
 TEST_F(PdfLinkTest, AHostileRemoteIdStaysOneSegment) {

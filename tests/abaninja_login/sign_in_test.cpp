@@ -198,7 +198,9 @@ TEST_F(SignInTest, AFailedSignInLeavesTheStateAsItWas) {
   EXPECT_TRUE(log.contains("login-failed: Redirect state does not fit session state"));
   EXPECT_TRUE(log.contains("login-failed: Redirect uri didn't have any fragment"));
   EXPECT_TRUE(log.contains("login-failed: Redirect answer has no Location header"));
-  EXPECT_TRUE(log.contains("login-failed: Sign-in page is larger than 262144 bytes"));
+  EXPECT_TRUE(
+      log.contains("login-failed: HttpError { kind: Body, status: 200, cause: the "
+                   "answer's body is larger than 262144 bytes }"));
 }
 
 TEST_F(SignInTest, AFailedSignInKeepsTheSessionThatAwaitsACode) {

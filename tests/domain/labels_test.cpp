@@ -1,9 +1,11 @@
 #include "domain/labels.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace quillbay::domain {
 namespace {
@@ -36,6 +38,37 @@ TEST(TranslateLabel, LooksUpTheCodeThenItsShorterForms) {
   }
   for (Language language : EnumTraits<Language>::values) {
     EXPECT_EQ(translate_label("search.unknown", language_code(language)), std::nullopt);
+  }
+}
+
+// The whole table: ten keys, each in German, English, French and Italian.
+TEST(TranslateLabel, HoldsEveryLabelOfTheTable) {
+  struct Row {
+    const char* key;
+    std::array<const char*, 4> labels;  // de, en, fr, it
+  };
+  const Row table[] = {
+      {"credit-notes", {"Gutschriften", "Credit notes", "Notes de credit", "Note di credito"}},
+      {"invoices", {"Rechnungen", "Invoices", "Factures", "Fatture"}},
+      {"journal", {"Journal", "Journal", "Journal", "Journal"}},
+      {"receipts",
+       {"Lieferantenbelege", "Supplier receipts", "Justificatifs fournisseurs",
+        "Giustificativi fornitori"}},
+      {"search.amount", {"Betrag", "Amount", "Montant", "Importo"}},
+      {"search.date", {"Datum", "Date", "Date", "Data"}},
+      {"search.number", {"Nummer", "Number", "Numero", "Numero"}},
+      {"search.receiver", {"Empfaenger", "Recipient", "Destinataire", "Destinatario"}},
+      {"search.tenant", {"Account", "Account", "Compte", "Account"}},
+      {"supplier-credit-notes",
+       {"Lieferantengutschriften", "Supplier credit notes", "Notes de credit fournisseurs",
+        "Note di credito fornitori"}},
+  };
+  const char* codes[] = {"de", "en", "fr", "it"};
+  for (const Row& row : table) {
+    for (std::size_t i = 0; i < std::size(codes); ++i) {
+      SCOPED_TRACE(std::string(row.key) + " " + codes[i]);
+      EXPECT_EQ(translate_label(row.key, codes[i]), row.labels[i]);
+    }
   }
 }
 

@@ -200,6 +200,17 @@ std::optional<std::string> header(const httplib::Request& request, const char* n
   return request.get_header_value(name);
 }
 
+// What only the sign-in's browser-like client sends; the API client and the
+// file fetch have plain clients of their own. Empty: nothing of it.
+std::string browser_trait(const httplib::Request& request) {
+  if (request.has_header("Cookie")) return "cookies";
+  if (request.has_header("Origin")) return "an Origin header";
+  if (request.get_header_value("User-Agent").starts_with("Mozilla/")) {
+    return "a browser's User-Agent";
+  }
+  return {};
+}
+
 }  // namespace
 
 struct FakeAbaninjaApi::Answer {
@@ -414,6 +425,7 @@ void FakeAbaninjaApi::handle(const httplib::Request& request, httplib::Response&
   seen.query = question == std::string::npos ? "" : request.target.substr(question + 1);
   seen.authorization = header(request, "Authorization");
   seen.content_type = header(request, "Content-Type");
+  for (const auto& [name, value] : request.headers) seen.headers.emplace_back(name, value);
   seen.body = request.body;
   exchange.segments = decoded_segments(seen.path);
 
@@ -504,6 +516,9 @@ FakeAbaninjaApi::Answer FakeAbaninjaApi::refuse(int status, std::string why) {
 // With mutex_ held.
 FakeAbaninjaApi::Answer FakeAbaninjaApi::route(Exchange& exchange) {
   const RecordedRequest& seen = exchange.seen;
+  if (const std::string trait = browser_trait(exchange.request); !trait.empty()) {
+    return refuse(400, seen.path + " carries " + trait + " of the sign-in client");
+  }
   if (!exchange.segments.empty() && exchange.segments.front() == "files") {
     if (seen.authorization) return refuse(400, "a file request carries an Authorization header");
     if (seen.method != "GET") return refuse(405, "files are fetched with GET");

@@ -4,8 +4,10 @@
 // accounting years, the PDF link requests of every kind and the PDF files
 // those links point at. It refuses what the real service would (a missing or
 // unknown bearer token, a query in another order, a missing JSON content
-// type, a body where none belongs, a token sent along with a file request),
-// keeps a log of every request and can be told to fail in many ways.
+// type, a body where none belongs, a token sent along with a file request,
+// what only the browser-like sign-in client sends: cookies, an Origin, a
+// browser's User-Agent), keeps a log of every request with all its headers
+// and can be told to fail in many ways.
 //
 // Paths are routed segment by segment on the request exactly as sent, each
 // segment percent-decoded on its own, so an encoded "/" stays inside its id.
@@ -63,6 +65,7 @@ struct RecordedRequest {
   std::string query;   // still encoded, without the "?"
   std::optional<std::string> authorization;
   std::optional<std::string> content_type;
+  std::vector<std::pair<std::string, std::string>> headers;  // every one, as received
   std::string body;
   int status = 0;  // what the fake answered (0: no answer, e.g. a hang)
 };

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace quillbay::fakes {
 namespace {
@@ -85,6 +87,22 @@ int base64_value(char c) {
 std::optional<std::string> header_of(const httplib::Request& request, const char* name) {
   if (!request.has_header(name)) return std::nullopt;
   return request.get_header_value(name);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// What libcurl sends on its own with every request, and what httplib adds
+// about the connection.
+bool is_transport_header(const std::pair<std::string, std::string>& header) {
+  const std::string& name = header.first;
+  return same_name(name, "Host") || (same_name(name, "Accept") && header.second == "*/*") ||
+         name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+         name == "LOCAL_PORT";
 }
 
 }  // namespace
@@ -213,13 +231,25 @@ void FakeSwidoc::handle(Exchange& exchange) {
   seen.path = exchange.request.path;
   seen.authorization = header_of(exchange.request, "Authorization");
   seen.content_type = header_of(exchange.request, "Content-Type");
+  for (const auto& [name, value] : exchange.request.headers) seen.headers.emplace_back(name, value);
   seen.body = exchange.request.body;
   if (seen.method == "POST") {
     inspect_upload(seen);
     answer_upload(exchange);
   } else {
+    inspect_probe(seen);
     answer_probe(exchange);
   }
+}
+
+// The probe carries the token and nothing else of the client's.
+void FakeSwidoc::inspect_probe(SwidocRequest& request) {
+  for (const auto& header : request.headers) {
+    if (!is_transport_header(header) && !same_name(header.first, "Authorization")) {
+      request.problems.push_back("the probe carries the header " + header.first);
+    }
+  }
+  if (!request.body.empty()) request.problems.push_back("the probe carries a body");
 }
 
 bool FakeSwidoc::token_accepted(const SwidocRequest& request) const {
@@ -236,6 +266,9 @@ std::optional<SwidocAnswer> FakeSwidoc::next_scripted(std::deque<SwidocAnswer>& 
 }
 
 void FakeSwidoc::answer_probe(Exchange& exchange) {
+  if (!exchange.seen.problems.empty()) {
+    return send(exchange, SwidocAnswer::error(400, "INVALID_REQUEST"));
+  }
   auto answer = next_scripted(probe_answers_);
   if (!answer) {
     answer = token_accepted(exchange.seen) ? SwidocAnswer::error(404, "DOCUMENT_NOT_FOUND")
@@ -301,6 +334,15 @@ void FakeSwidoc::send(Exchange& exchange, const SwidocAnswer& answer) {
     }
   }
   exchange.response.status = answer.status;
+  if (answer.trickle) {
+    exchange.response.set_content_provider(
+        answer.body.size(), answer.content_type,
+        [this, body = answer.body, gap = *answer.trickle](std::size_t offset, std::size_t,
+                                                          httplib::DataSink& sink) {
+          return trickle_byte(body, offset, gap, sink);
+        });
+    return;
+  }
   if (!answer.cut_after) {
     exchange.response.set_content(answer.body, answer.content_type.c_str());
     return;
@@ -312,6 +354,14 @@ void FakeSwidoc::send(Exchange& exchange, const SwidocAnswer& answer) {
         if (offset < sent.size()) sink.write(sent.data() + offset, sent.size() - offset);
         return false;  // then drop the connection
       });
+}
+
+// One byte, then a pause; false (the connection dropped) once stop() began.
+bool FakeSwidoc::trickle_byte(const std::string& body, std::size_t offset,
+                              std::chrono::milliseconds gap, httplib::DataSink& sink) {
+  if (offset < body.size() && !sink.write(body.data() + offset, 1)) return false;
+  std::unique_lock lock(mutex_);
+  return !stopping_cv_.wait_for(lock, gap, [this] { return stopping_; });
 }
 
 }  // namespace quillbay::fakes

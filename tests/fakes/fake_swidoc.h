@@ -1,9 +1,10 @@
 #pragma once
 // A fake of the Swidoc document API on 127.0.0.1: the token probe
 // (GET /api/v1/documents/{id}) and the upload (POST /api/v1/documents).
-// It accepts one token, checks the upload's headers, the key order and the
-// compact form of its body, decodes the file content, answers with scripted
-// answers when there are any and keeps a log of every request.
+// It accepts one token, refuses a probe that carries any header of the
+// client's besides Authorization, checks the upload's headers, the key order
+// and the compact form of its body, decodes the file content, answers with
+// scripted answers when there are any and keeps a log of every request.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +16,10 @@
 #include <vector>
 
 #include "fakes/served.h"
+
+namespace httplib {
+class DataSink;
+}
 
 namespace quillbay::fakes {
 
@@ -28,6 +33,9 @@ struct SwidocAnswer {
   // Announces the whole body but sends only its first bytes, then drops
   // the connection.
   std::optional<std::size_t> cut_after;
+  // Sends the body one byte at a time, this long apart; stop() drops the
+  // connection where it is.
+  std::optional<std::chrono::milliseconds> trickle;
 
   static SwidocAnswer text(int status, std::string body,
                            std::string content_type = "application/json");
@@ -44,11 +52,12 @@ struct SwidocRequest {
   std::string path;
   std::optional<std::string> authorization;
   std::optional<std::string> content_type;
+  std::vector<std::pair<std::string, std::string>> headers;  // every one, as received
   std::string body;
   // Of an upload whose body could be read.
   std::optional<nlohmann::ordered_json> metadata;
   std::optional<std::string> file_content;  // decoded from Base64
-  // What the fake found wrong with an upload (empty: nothing).
+  // What the fake found wrong with a probe or an upload (empty: nothing).
   std::vector<std::string> problems;
 };
 
@@ -86,6 +95,9 @@ class FakeSwidoc {
   void answer_probe(Exchange& exchange);
   void answer_upload(Exchange& exchange);
   void inspect_upload(SwidocRequest& request) const;
+  static void inspect_probe(SwidocRequest& request);
+  bool trickle_byte(const std::string& body, std::size_t offset, std::chrono::milliseconds gap,
+                    httplib::DataSink& sink);
   bool token_accepted(const SwidocRequest& request) const;
   std::optional<SwidocAnswer> next_scripted(std::deque<SwidocAnswer>& queue);
   void send(Exchange& exchange, const SwidocAnswer& answer);

@@ -164,6 +164,157 @@ TEST(HttpClient, RefusesToBuildRequestsItMustNotSend) {
   EXPECT_EQ(hits, 0);
 }
 
+// A link from outside (a PDF link, say) that is no absolute http(s) URL fails
+// in the HTTP layer, for a collected and for a streamed answer alike, before
+// anything is sent; the description names the parser's reason, not the link.
+TEST(HttpClient, RefusesALinkThatIsNoAbsoluteHttpUrlBeforeSending) {
+  TestServer server;
+  std::atomic<int> hits{0};
+  server.server.Get(".*", [&](const httplib::Request&, httplib::Response&) { ++hits; });
+  const std::string port = std::to_string(server.port());
+  const std::vector<std::string> links = {
+      "ftp://127.0.0.1:" + port + "/files/x.pdf",
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "mailto:office@example.ch",
+      "/files/x.pdf?signature=s3cr3t",
+      "files/x.pdf",
+      "//127.0.0.1:" + port + "/files/x.pdf",
+      "",
+      "http://",
+      "http://127.0.0.1:" + port + "/files/x y.pdf",
+      "http://127.0.0.1:" + port + "/files/x\n.pdf",
+      "http://[::1/files/x.pdf",
+      "http://127.0.0.1:99999/files/x.pdf",
+  };
+  const HttpClient client;
+  const auto no_head = [](const ResponseHead&) { return true; };
+  const auto no_chunk = [](std::string_view) { return true; };
+  for (const std::string& link : links) {
+    SCOPED_TRACE(link);
+    const Request request{Method::Get, link, {}, std::nullopt};
+    for (const bool streamed : {false, true}) {
+      try {
+        if (streamed) {
+          client.stream(request, no_head, no_chunk);
+        } else {
+          client.send(request);
+        }
+        ADD_FAILURE() << "sent";
+      } catch (const HttpError& error) {
+        EXPECT_EQ(error.kind(), HttpErrorKind::Builder);
+        EXPECT_NE(error.describe().find("UrlError"), std::string::npos) << error.describe();
+        if (!link.empty()) {
+          EXPECT_EQ(error.describe().find(link), std::string::npos);
+        }
+        EXPECT_EQ(error.describe().find("s3cr3t"), std::string::npos);
+      }
+    }
+  }
+  EXPECT_EQ(hits, 0);
+}
+
+// --- the cap on a collected body -------------------------------------------------
+
+TEST(HttpClientBodyCap, TakesABodyUpToTheCapAndRefusesOneByteMore) {
+  TestServer server;
+  server.server.Get("/sized", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string body(std::stoul(request.get_param_value("n")), 'x');
+    if (request.has_param("chunked")) {
+      response.set_chunked_content_provider(
+          "text/html", [body](std::size_t offset, httplib::DataSink& sink) {
+            const std::size_t piece = std::min<std::size_t>(1000, body.size() - offset);
+            if (piece > 0) sink.write(body.data() + offset, piece);
+            if (offset + piece == body.size()) sink.done();
+            return true;
+          });
+    } else {
+      response.set_content(body, "text/html");
+    }
+  });
+  struct Case {
+    const char* name;
+    std::size_t cap;
+    std::size_t size;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"empty", 0, 0, true},
+      {"one byte over nothing", 0, 1, false},
+      {"exactly the cap", 4096, 4096, true},
+      {"one byte more", 4096, 4097, false},
+      {"far below", 262144, 10, true},
+      {"far beyond", 262144, 3 * 262144, false},
+  };
+  const HttpClient client;
+  for (const Case& c : cases) {
+    for (const char* form : {"", "&chunked=1"}) {
+      SCOPED_TRACE(std::string(c.name) + form);
+      Request request{
+          Method::Get, server.url("/sized?n=" + std::to_string(c.size) + form), {}, std::nullopt};
+      request.max_body_bytes = c.cap;
+      try {
+        const Response response = client.send(request);
+        EXPECT_TRUE(c.taken);
+        EXPECT_EQ(response.body.size(), c.size);
+      } catch (const HttpError& error) {
+        EXPECT_FALSE(c.taken) << error.describe();
+        EXPECT_EQ(error.kind(), HttpErrorKind::Body);  // the caller's code applies
+        EXPECT_EQ(error.status(), 200);
+        EXPECT_NE(error.describe().find("larger than " + std::to_string(c.cap) + " bytes"),
+                  std::string::npos)
+            << error.describe();
+      }
+    }
+  }
+}
+
+// An answer that never ends is cut at the cap, not collected whole first.
+TEST(HttpClientBodyCap, StopsAnEndlessBodyWhileItArrives) {
+  TestServer server;
+  constexpr std::size_t chunk_size = 64 * 1024;
+  constexpr std::size_t give_up_after = 256 * 1024 * 1024;  // so that a failing test ends
+  std::atomic<std::size_t> served{0};
+  server.server.Get("/endless", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/html", [&](std::size_t, httplib::DataSink& sink) {
+      static const std::string chunk(chunk_size, '<');
+      if (served >= give_up_after) {
+        sink.done();
+        return true;
+      }
+      if (!sink.write(chunk.data(), chunk.size())) return false;  // the client hung up
+      served += chunk.size();
+      return true;
+    });
+  });
+  Request request{Method::Get, server.url("/endless"), {}, std::nullopt};
+  request.max_body_bytes = 256 * 1024;
+
+  EXPECT_EQ(kind_of_failure(HttpClient(), request), HttpErrorKind::Body);
+  // What the server could write before it saw the hang-up: the cap and what
+  // the sockets buffer, nowhere near the whole.
+  EXPECT_LT(served, give_up_after / 4);
+}
+
+TEST(HttpClientBodyCap, AStreamedBodyIsNotCapped) {
+  TestServer server;
+  const std::string payload(3 * 1024 * 1024, '%');
+  server.server.Get("/file.pdf", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(payload, "application/pdf");
+  });
+  Request request{Method::Get, server.url("/file.pdf"), {}, std::nullopt};
+  request.max_body_bytes = 1024;
+  std::size_t received = 0;
+  const StreamResult result = HttpClient().stream(
+      request, [](const ResponseHead&) { return true; },
+      [&](std::string_view chunk) {
+        received += chunk.size();
+        return true;
+      });
+  EXPECT_TRUE(result.completed);
+  EXPECT_EQ(received, payload.size());
+}
+
 // --- redirects ------------------------------------------------------------------
 
 class RedirectTest : public ::testing::Test {

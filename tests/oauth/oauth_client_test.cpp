@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -262,6 +263,15 @@ TEST_F(OAuthClientTest, RefreshBodyHoldsItsThreeFieldsInOrder) {
   expect_no_problems();
 }
 
+// Polls `done` until it holds; false when it never does (a guard, not a measure).
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 20'000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return done();
+}
+
 // Callers that need a fresh token while a refresh runs wait for it and share
 // its outcome: one request, whatever the number of callers.
 TEST_F(OAuthClientTest, ConcurrentCallersShareOneRefresh) {
@@ -285,8 +295,11 @@ TEST_F(OAuthClientTest, ConcurrentCallersShareOneRefresh) {
     };
     callers.push_back(call());
     ASSERT_TRUE(idp_.wait_for(fakes::IdpStep::RefreshGrant, before + 1, seconds(5)));
+    const std::size_t readings = clock_.readings();  // the leader's is among them
     for (int i = 0; i < 7; ++i) callers.push_back(call());
-    std::this_thread::sleep_for(milliseconds(100));  // let them reach the wait
+    // A caller reads the clock under the token lock and keeps that lock until
+    // it waits, so seven more readings are seven callers that wait.
+    ASSERT_TRUE(eventually([&] { return clock_.readings() >= readings + 7; })) << fails;
     idp_.release_hung();
 
     std::set<std::string> outcomes;

@@ -4,6 +4,8 @@
 // AppError of a call.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,17 +22,22 @@ namespace quillbay::testing {
 class ManualClock {
  public:
   oauth::MonotonicClock clock() const {
-    return [start = start_, offset = offset_] {
+    return [start = start_, offset = offset_, readings = readings_] {
+      readings->fetch_add(1);
       return start + std::chrono::nanoseconds(offset->load());
     };
   }
   void advance(std::chrono::nanoseconds by) { offset_->fetch_add(by.count()); }
   void set(std::chrono::nanoseconds since_start) { offset_->store(since_start.count()); }
+  // How often a clock() has been read.
+  std::size_t readings() const { return readings_->load(); }
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::shared_ptr<std::atomic<std::int64_t>> offset_ =
       std::make_shared<std::atomic<std::int64_t>>(0);
+  std::shared_ptr<std::atomic<std::size_t>> readings_ =
+      std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 // Installs the log into a temporary folder for as long as it lives.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "net/http_client.h"
+
 namespace quillbay {
 namespace {
 
@@ -51,6 +53,38 @@ TEST(FakeSwidoc, ChecksHeadersKeyOrderCompactnessAndBase64) {
     EXPECT_EQ(fake.uploads().back().problems.empty(), c.accepted) << c.name;
   }
   EXPECT_EQ(fake.uploads().front().file_content, "%PDF");
+}
+
+// The probe is the token and nothing else: any other header of the
+// client's is refused, whatever the token.
+TEST(FakeSwidoc, RefusesAProbeThatCarriesMoreThanTheToken) {
+  struct Case {
+    const char* name;
+    net::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"the token alone", {{"Authorization", "Bearer t"}}, 404},
+      {"a content type",
+       {{"Authorization", "Bearer t"}, {"Content-Type", "application/json"}},
+       400},
+      {"a user agent", {{"Authorization", "Bearer t"}, {"User-Agent", "quillbay"}}, 400},
+      {"an origin", {{"Authorization", "Bearer t"}, {"Origin", "null"}}, 400},
+      {"cookies", {{"Authorization", "Bearer t"}, {"Cookie", "a=b"}}, 400},
+      {"another Accept", {{"Authorization", "Bearer t"}, {"Accept", "application/json"}}, 400},
+  };
+  fakes::FakeSwidoc fake;
+  fake.accept_token("t");
+  fake.start();
+  const net::HttpClient client;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const net::Response response = client.send(
+        {net::Method::Get, fake.base_url() + "/api/v1/documents/Ff2a5s5qwr33a", c.headers, {}});
+    EXPECT_EQ(response.status, c.status);
+    const std::vector<std::string> problems = fake.requests().back().problems;
+    EXPECT_EQ(problems.empty(), c.status == 404) << (problems.empty() ? "" : problems.front());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Sign-in with a probed token kept in the keyring, silent sign-in, sign-out.
 #include "swidoc/sign_in.h"
 
+#include <future>
 #include <thread>
 
 #include "swidoc/swidoc_fixture.h"
@@ -182,6 +183,41 @@ TEST_F(SwidocSignIn, ASignOutDuringASignInLeavesNoToken) {
 
   EXPECT_EQ(sign_in_code, "none");
   EXPECT_EQ(state_.current_token(), std::nullopt);
+  EXPECT_EQ(stored_token(), std::nullopt);
+}
+
+// A peer that answers the probe a byte at a time holds up that sign-in only:
+// silent sign-in and sign-out go on meanwhile, and the sign-out has the last
+// word.
+TEST_F(SwidocSignIn, ATricklingProbeHoldsUpNeitherSilentSignInNorSignOut) {
+  swidoc::sign_in(state_, good_token);
+  // No limit on the whole request, as in the product: the trickle keeps the
+  // transfer from counting as stalled.
+  net::HttpClientOptions options = testing::quick_http_options();
+  options.total_timeout.reset();
+  const swidoc::SwidocState state(fake_.base_url(), store_, options);
+  SwidocAnswer trickle = SwidocAnswer::error(404, "DOCUMENT_NOT_FOUND");
+  trickle.trickle = std::chrono::milliseconds(200);
+  fake_.script_probe(trickle);
+
+  auto sign_in = std::async(std::launch::async,
+                            [&] { return error_code([&] { swidoc::sign_in(state, bad_token); }); });
+  for (int i = 0; i < 2000 && fake_.requests().size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(fake_.requests().size(), 2u);
+  auto others = std::async(std::launch::async, [&] {
+    const bool restored = swidoc::silent_sign_in(state);
+    swidoc::sign_out(state);
+    return restored;
+  });
+  // Only a guard against waiting for ever: the trickle would last 15 s.
+  EXPECT_EQ(others.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "silent sign-in or sign-out waited for the probe";
+  fake_.stop();  // the peer hangs up mid-answer
+  EXPECT_TRUE(others.get());
+  EXPECT_EQ(sign_in.get(), "swidoc/token-invalid");
+  EXPECT_EQ(state.current_token(), std::nullopt);
   EXPECT_EQ(stored_token(), std::nullopt);
 }
 

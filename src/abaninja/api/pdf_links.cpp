@@ -3,23 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/app_error.h"
-#include "net/url.h"
 
 namespace quillbay::abaninja::api {
 namespace {
 
 using domain::Document;
-
-// The link goes to a plain GET later: any other scheme (file:, ftp:, ...) is
-// refused here rather than handed on.
-std::string checked_link(std::string link, std::string_view code) {
-  try {
-    net::Url::parse(link);
-  } catch (const net::UrlError& error) {
-    throw new_app_error(code, std::string("the PDF link is no http(s) URL: ") + error.what());
-  }
-  return link;
-}
 
 std::string receipt_link(const AbaClient& client, std::string_view tenant, const Document& document) {
   const std::string url = client.url({"webapi", "accounts", tenant, "receipts", document.remote_id});
@@ -59,19 +47,10 @@ std::string journal_link(const AbaClient& client, std::string_view tenant, const
   return client.get_json<AbaJournalDocument>(url, "abaninja/journal-url-failed").data.url;
 }
 
-std::string_view link_code(domain::DocumentKind kind) {
-  switch (kind) {
-    case domain::DocumentKind::Receipt: return "abaninja/receipt-url-failed";
-    case domain::DocumentKind::Invoice: return "abaninja/invoice-url-failed";
-    case domain::DocumentKind::CreditNote: return "abaninja/credit-note-url-failed";
-    case domain::DocumentKind::SupplierCreditNote: return "abaninja/supplier-credit-note-url-failed";
-    case domain::DocumentKind::Journal: return "abaninja/journal-url-failed";
-  }
-  return "abaninja/receipt-url-failed";
-}
+}  // namespace
 
-std::string unchecked_link(const AbaClient& client, std::string_view tenant,
-                           const Document& document) {
+std::string resolve_pdf_url(const AbaClient& client, std::string_view tenant,
+                            const Document& document) {
   switch (document.kind) {
     case domain::DocumentKind::Receipt: return receipt_link(client, tenant, document);
     case domain::DocumentKind::Invoice: return invoice_link(client, tenant, document);
@@ -81,13 +60,6 @@ std::string unchecked_link(const AbaClient& client, std::string_view tenant,
     case domain::DocumentKind::Journal: return journal_link(client, tenant, document);
   }
   return {};
-}
-
-}  // namespace
-
-std::string resolve_pdf_url(const AbaClient& client, std::string_view tenant,
-                            const Document& document) {
-  return checked_link(unchecked_link(client, tenant, document), link_code(document.kind));
 }
 
 std::string credit_note_url(const AbaClient& client, std::string_view tenant,

@@ -10,9 +10,10 @@
 
 namespace quillbay::abaninja::api {
 
-// The link as AbaNinja gives it; only an absolute http or https URL is
-// accepted. Throws AppError with the kind's code (for example
-// abaninja/invoice-url-failed), or the token's or network code.
+// The link as AbaNinja gives it, unchecked: the fetch refuses one that is no
+// absolute http(s) URL, as it refuses any other failed fetch. Throws AppError
+// with the kind's code (for example abaninja/invoice-url-failed), or the
+// token's or network code.
 std::string resolve_pdf_url(const AbaClient& client, std::string_view tenant,
                             const domain::Document& document);
 

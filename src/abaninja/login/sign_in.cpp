@@ -33,7 +33,13 @@ std::string authorization_url(const LoginSettings& settings, const oauth::OAuthC
   return settings.idp_base + std::string(authorization_path) + "?" + net::form_encode(query);
 }
 
-net::Response send(const LoginSession& session, const net::Request& request) {
+// A sign-in page is a few kilobytes. The HTML parser's time grows with the
+// square of the nesting depth, so a page far beyond that could hold the
+// sign-in (and its lock) for minutes: the transfer stops past this.
+constexpr std::size_t max_page_bytes = 256 * 1024;
+
+net::Response send(const LoginSession& session, net::Request request) {
+  request.max_body_bytes = max_page_bytes;
   return net::or_network_error(login_failed_code, [&] { return session.http().send(request); });
 }
 
@@ -55,17 +61,7 @@ net::Response post_form(const LoginSession& session, const LoginSettings& settin
   return send(session, net::Request{net::Method::Post, action, {}, net::form_body(fields)});
 }
 
-// A sign-in page is a few kilobytes. The HTML parser's time grows with the
-// square of the nesting depth, so a page far beyond that could hold the
-// sign-in (and its lock) for minutes.
-constexpr std::size_t max_page_bytes = 256 * 1024;
-
-LoginPage read_page(const net::Response& answer) {
-  if (answer.body.size() > max_page_bytes) {
-    throw new_app_error(login_failed_code, "Sign-in page is larger than 262144 bytes");
-  }
-  return parse_login_page(page_text(answer));
-}
+LoginPage read_page(const net::Response& answer) { return parse_login_page(page_text(answer)); }
 
 bool is_visible_ascii_or_tab(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](char c) {

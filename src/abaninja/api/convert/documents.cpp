@@ -123,6 +123,10 @@ Document convert_supplier_credit_note(const AbaSupplierCreditNote& record) {
 }
 
 Document convert_journal_document(std::span<const AbaJournalEntry> entries) {
+  // No booking, no date: the listing never groups none, but a caller might.
+  if (entries.empty()) {
+    throw new_app_error("abaninja/parse-date-failed", "a journal document without bookings");
+  }
   Document document;
   document.date = earliest_valuta_date(entries);
   document.number = join_sorted_booking_numbers(entries, " ");

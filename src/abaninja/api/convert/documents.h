@@ -22,8 +22,9 @@ std::string remote_id_from_invoice_uuid(const AbaInvoice& record);
 domain::Document convert_report(const AbaInvoice& record, domain::DocumentKind kind,
                                 RemoteIdRule remote_id);
 domain::Document convert_supplier_credit_note(const AbaSupplierCreditNote& record);
-// The bookings of one journal document (one `document_id`, at least one
-// entry), in the order they arrived.
+// The bookings of one journal document (one `document_id`), in the order they
+// arrived. Throws AppError (abaninja/parse-date-failed) when no booking's
+// date reads, none at all included.
 domain::Document convert_journal_document(std::span<const AbaJournalEntry> entries);
 
 // date_number.pdf, or date_number_receiver.pdf when there is a receiver (an
