@@ -86,9 +86,20 @@ void App::handle(Invocation invocation) {
     call_plugin(std::move(invocation));
     return;
   }
-  if (!dispatcher_ || !dispatcher_(*this, invocation)) {
+  const auto command = commands_.find(invocation.cmd);
+  if (command == commands_.end()) {
     invocation.reply(false, "command " + invocation.cmd + " not found");
+    return;
   }
+  spawn_call(std::move(invocation),
+             [this, handler = command->second](const Args& args) { return handler(*this, args); });
+}
+
+void App::spawn_call(Invocation invocation, std::function<Outgoing(const Args&)> body) {
+  tasks_.spawn([body = std::move(body), invocation = std::move(invocation)]() mutable {
+    answer(invocation.reply,
+           [&] { return body(Args(invocation.cmd, std::move(invocation.args))); });
+  });
 }
 
 void App::receive(std::string_view text, const Reply& reply) noexcept {
@@ -126,12 +137,10 @@ void App::call_plugin(Invocation invocation) {
     invocation.reply(false, "plugin " + plugin_name + " not found");
     return;
   }
-  tasks_.spawn([this, plugin, command, invocation = std::move(invocation)]() mutable {
-    answer(invocation.reply, [&] {
-      auto result = plugin->call(*this, command, Args(invocation.cmd, std::move(invocation.args)));
-      if (!result) throw Refusal("command " + invocation.cmd + " is not available");
-      return *result;
-    });
+  spawn_call(std::move(invocation), [this, plugin, command](const Args& args) -> Outgoing {
+    auto result = plugin->call(*this, command, args);
+    if (!result) throw Refusal("command " + args.command() + " is not available");
+    return *result;
   });
 }
 
@@ -140,8 +149,12 @@ Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   return *this;
 }
 
-Builder& Builder::invoke_handler(CommandDispatcher dispatcher) {
-  dispatcher_ = std::move(dispatcher);
+Builder& Builder::commands(CommandList list) {
+  for (Command& command : list) {
+    if (!commands_.emplace(command.name, std::move(command.handler)).second) {
+      throw std::logic_error("a command is registered once: " + command.name);
+    }
+  }
   return *this;
 }
 
@@ -191,7 +204,7 @@ int Builder::run(AppConfig config, std::unique_ptr<Host> host, char** argv) {
   App app(std::move(config), std::move(paths));
   app.states_ = std::move(states_);
   app.plugins_ = std::move(plugins_);
-  app.dispatcher_ = std::move(dispatcher_);
+  app.commands_ = std::move(commands_);
   app.host_ = std::move(host);
 
   try {

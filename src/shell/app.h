@@ -3,6 +3,7 @@
 // the setup hook, one host (window or loopback server) and the GLib loop.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -13,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/credentials/credential_store.h"
 #include "shell/args.h"
+#include "shell/commands.h"
 #include "shell/config.h"
 #include "shell/ipc.h"
 #include "shell/paths.h"
@@ -62,6 +65,7 @@ struct PlatformLayers {
   std::shared_ptr<platform::dialogs::Dialogs> dialogs;
   std::shared_ptr<platform::notify::Notifier> notifier;
   std::shared_ptr<platform::opener::Opener> opener;
+  platform::credentials::CredentialStores credentials;
 };
 
 // The transport to the page: the desktop window, or the loopback test server.
@@ -81,9 +85,6 @@ class Host {
   virtual void destroy() {}
 };
 
-// Looks a command up; true when the name is in the table (it then answers
-// the call itself), false when not handled.
-using CommandDispatcher = std::function<bool(App&, Invocation&)>;
 using SetupHook = std::function<void(App&)>;
 
 class App {
@@ -129,12 +130,14 @@ class App {
   friend class Builder;
   App(AppConfig config, AppPaths paths) : config_(std::move(config)), paths_(std::move(paths)) {}
   void call_plugin(Invocation invocation);
+  // The one place a call is spawned onto a task thread of its own.
+  void spawn_call(Invocation invocation, std::function<Outgoing(const Args&)> body);
 
   AppConfig config_;
   AppPaths paths_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
-  CommandDispatcher dispatcher_;
+  std::map<std::string, CommandHandler, std::less<>> commands_;
   std::unique_ptr<Host> host_;
   TaskRunner tasks_;
   GMainLoop* loop_ = nullptr;
@@ -161,7 +164,8 @@ class Builder {
     }
     return *this;
   }
-  Builder& invoke_handler(CommandDispatcher dispatcher);
+  // The page's commands; a name is registered once.
+  Builder& commands(CommandList list);
   Builder& setup(SetupHook hook);
 
   // Builds the application and runs the loop; returns the exit code. When a
@@ -171,7 +175,7 @@ class Builder {
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
-  CommandDispatcher dispatcher_;
+  std::map<std::string, CommandHandler, std::less<>> commands_;
   SetupHook setup_;
 };
 

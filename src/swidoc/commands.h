@@ -1,19 +1,12 @@
 #pragma once
 // The page's commands of the Swidoc account.
-#include <nlohmann/json.hpp>
-
-#include "lib/commands.h"
-#include "shell/app.h"
+//   swidoc_sign_in {token} -> null, or the rejection {code}
+//   swidoc_silent_sign_in -> whether a stored token was found
+//   swidoc_sign_out -> null; never fails
+#include "shell/commands.h"
 
 namespace quillbay::swidoc {
 
-// {token} -> null, or the rejection {code}.
-nlohmann::json swidoc_sign_in(shell::App& app, const shell::Args& args);
-// -> whether a stored token was found.
-nlohmann::json swidoc_silent_sign_in(shell::App& app, const shell::Args& args);
-// -> null; never fails.
-nlohmann::json swidoc_sign_out(shell::App& app, const shell::Args& args);
-
-void add_swidoc_commands(lib::CommandTable& table);
+shell::CommandList swidoc_commands();
 
 }  // namespace quillbay::swidoc

@@ -1,13 +1,15 @@
-#include "lib/relaunch.h"
+#include "update/commands.h"
 
 #include <chrono>
 #include <thread>
 
-#include "log/posthog/analytics.h"
+#include "analytics/analytics.h"
+#include "shell/app.h"
 
-namespace quillbay::lib {
+namespace quillbay::update {
+namespace {
 
-nlohmann::json update_relaunch(shell::App& app, const shell::Args& args) {
+shell::Outgoing update_relaunch(shell::App& app, const shell::Args& args) {
   const std::string new_version = args.text("newVersion");
   const std::string old_version = args.text("oldVersion");
   analytics::capture_app_updated("Application Updated", new_version, old_version);
@@ -16,4 +18,8 @@ nlohmann::json update_relaunch(shell::App& app, const shell::Args& args) {
   throw shell::NoReply{};
 }
 
-}  // namespace quillbay::lib
+}  // namespace
+
+shell::CommandList update_commands() { return {{"update_relaunch", update_relaunch}}; }
+
+}  // namespace quillbay::update

@@ -1,12 +1,12 @@
 #pragma once
-// After an update is installed: report it, give the event time to leave,
-// then restart so that the new version runs. The call never settles.
-#include <nlohmann/json.hpp>
+// The page's commands of the update: after an update is installed,
+// update_relaunch {newVersion, oldVersion} reports it, gives the event time
+// to leave, then restarts so that the new version runs. The call never
+// settles.
+#include "shell/commands.h"
 
-#include "shell/app.h"
+namespace quillbay::update {
 
-namespace quillbay::lib {
+shell::CommandList update_commands();
 
-nlohmann::json update_relaunch(shell::App& app, const shell::Args& args);
-
-}  // namespace quillbay::lib
+}  // namespace quillbay::update

@@ -13,13 +13,10 @@ namespace {
 class LoginCommandsTest : public SignInTest {
  protected:
   LoginCommandsTest() {
-    register_login_commands(table_);
     harness_ = std::make_unique<quillbay::testing::ShellHarness>(
         quillbay::testing::test_config(), [this](shell::Builder& builder) {
           builder.manage(std::make_shared<shell::Mutexed<AbaninjaState>>(settings()))
-              .invoke_handler([this](shell::App& app, shell::Invocation& invocation) {
-                return lib::dispatch_command(table_, app, invocation);
-              });
+              .commands(abaninja_commands());
         });
   }
   ~LoginCommandsTest() override { harness_.reset(); }
@@ -29,7 +26,6 @@ class LoginCommandsTest : public SignInTest {
   }
 
   quillbay::testing::IsolatedHome home_;
-  lib::CommandTable table_;
   std::unique_ptr<quillbay::testing::ShellHarness> harness_;
 };
 

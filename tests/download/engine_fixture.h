@@ -20,7 +20,6 @@
 #include "download/download_state.h"
 #include "fakes/fake_abaninja_api.h"
 #include "fakes/fake_swidoc.h"
-#include "lib/commands.h"
 #include "log/log.h"
 #include "platform/credentials/credential_store.h"
 #include "shell/plugins/sql_plugin.h"
@@ -86,7 +85,6 @@ class EngineTest : public ::testing::Test {
   // The application as the run routine assembles the engine's part of it.
   void start_shell(bool signed_in = true) {
     DownloadSettings settings{connection, short_timeouts()};
-    lib::add_commands(table_, download_commands(settings));
     auto abaninja =
         std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(abaninja::login::LoginSettings{});
     if (signed_in) {
@@ -109,9 +107,7 @@ class EngineTest : public ::testing::Test {
               .manage(abaninja)
               .manage(std::make_shared<swidoc::SwidocState>(swidoc_state))
               .manage(std::make_shared<shell::Mutexed<DownloadState>>())
-              .invoke_handler([this](shell::App& app, shell::Invocation& invocation) {
-                return lib::dispatch_command(table_, app, invocation);
-              })
+              .commands(download_commands(settings))
               .setup([settings](shell::App& app) { cancel_interrupted_downloads(app, settings); });
         });
   }
@@ -121,7 +117,6 @@ class EngineTest : public ::testing::Test {
     if (!harness_) return;
     harness_->call("download_cancel");
     harness_.reset();
-    table_ = lib::CommandTable{};
   }
 
   quillbay::testing::ShellHarness& shell() { return *harness_; }
@@ -272,7 +267,6 @@ class EngineTest : public ::testing::Test {
   fakes::FakeSwidoc swidoc_;
   std::string api_base_;
   std::string destination_;
-  lib::CommandTable table_;
   std::shared_ptr<shell::Mutexed<abaninja::AbaninjaState>> abaninja_;
   std::unique_ptr<swidoc::SwidocState> swidoc_state_;
   std::unique_ptr<quillbay::testing::ShellHarness> harness_;

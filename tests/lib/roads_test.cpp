@@ -38,12 +38,16 @@ class Roads : public ::testing::Test {
     cookie_ = cookie.substr(0, cookie.find(';'));
   }
 
-  nlohmann::json call(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
+  // The reply's text as the page receives it.
+  std::string call_text(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
     const auto answer = client_->Post("/ipc", {{"Cookie", cookie_}},
                                       nlohmann::json{{"cmd", cmd}, {"args", args}}.dump(),
                                       "application/json");
-    if (!answer) return {{"transport", "failed"}};
-    return nlohmann::json::parse(answer->body);
+    return answer ? answer->body : R"({"transport":"failed"})";
+  }
+
+  nlohmann::json call(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
+    return nlohmann::json::parse(call_text(cmd, std::move(args)));
   }
 
   testing::TempDir dir_;
@@ -63,11 +67,18 @@ TEST_F(Roads, SignInWithOneTimeCodeThenTenants) {
   EXPECT_EQ(call("abaninja_otp", {{"otp", "123456"}}), (nlohmann::json{{"ok", nullptr}}));
   EXPECT_EQ(call("abaninja_is_signed_in"), (nlohmann::json{{"ok", true}}));
 
-  const auto tenants = call("abaninja_tenants", {{"withLogos", nullptr}});
-  ASSERT_TRUE(tenants.contains("ok")) << tenants;
-  ASSERT_EQ(tenants["ok"].size(), 1u) << tenants;
+  const std::string text = call_text("abaninja_tenants", {{"withLogos", nullptr}});
+  const auto tenants = nlohmann::ordered_json::parse(text);
+  ASSERT_TRUE(tenants.contains("ok")) << text;
+  ASSERT_EQ(tenants["ok"].size(), 1u) << text;
   EXPECT_EQ(tenants["ok"][0]["name"], "Muster AG");
   EXPECT_EQ(tenants["ok"][0]["language"], 1);
+  // A tenant's keys reach the page in their fixed order, not sorted.
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : tenants["ok"][0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"uuid", "name", "initials", "initials_color", "logo",
+                                            "language"}))
+      << text;
 }
 
 TEST_F(Roads, SwidocTokenIsProbedBeforeItIsAccepted) {

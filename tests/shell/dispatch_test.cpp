@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "domain/app_error.h"
-#include "lib/commands.h"
+#include "shell/commands.h"
 #include "shell/plugins/log_plugin.h"
 #include "shell/plugins/sql_plugin.h"
 #include "sqlite/schema.h"
@@ -16,6 +16,15 @@ namespace quillbay {
 namespace {
 
 using testing::ShellHarness;
+
+// Only a handler that answers the ordered reply type can be registered: a
+// key-sorted JSON value would lose a record's key order on its way out.
+using OrderedHandler = shell::Outgoing (*)(shell::App&, const shell::Args&);
+using SortedHandler = nlohmann::json (*)(shell::App&, const shell::Args&);
+using TextHandler = std::string (*)(shell::App&, const shell::Args&);
+static_assert(std::is_constructible_v<shell::Command, std::string, OrderedHandler>);
+static_assert(!std::is_constructible_v<shell::Command, std::string, SortedHandler>);
+static_assert(!std::is_constructible_v<shell::Command, std::string, TextHandler>);
 
 struct Gate {
   std::mutex mutex;
@@ -35,18 +44,18 @@ struct Gate {
 class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest() {
-    table_.add("echo", [](shell::App&, const shell::Args& args) {
-      return nlohmann::json{{"text", args.text("text")}, {"id", args.u32("downloadId")}};
+    add("echo", [](shell::App&, const shell::Args& args) {
+      return shell::Outgoing{{"text", args.text("text")}, {"id", args.u32("downloadId")}};
     });
-    table_.add("fail", [](shell::App&, const shell::Args&) -> nlohmann::json {
+    add("fail", [](shell::App&, const shell::Args&) -> shell::Outgoing {
       throw new_app_error("download/sqlite-failed", "x");
     });
-    table_.add("slow", [this](shell::App&, const shell::Args&) -> nlohmann::json {
+    add("slow", [this](shell::App&, const shell::Args&) -> shell::Outgoing {
       gate_.wait();
       return "slow done";
     });
-    table_.add("fast", [](shell::App&, const shell::Args&) -> nlohmann::json { return true; });
-    table_.add("count", [this](shell::App&, const shell::Args&) -> nlohmann::json {
+    add("fast", [](shell::App&, const shell::Args&) -> shell::Outgoing { return true; });
+    add("count", [this](shell::App&, const shell::Args&) -> shell::Outgoing {
       ++body_runs_;
       return nullptr;
     });
@@ -57,9 +66,7 @@ class DispatchTest : public ::testing::Test {
       harness_ = std::make_unique<ShellHarness>(testing::test_config(), [this](shell::Builder& builder) {
         builder.plugin(std::make_unique<shell::SqlPlugin>("sqlite:default.db", sqlite::app_migrations()))
             .plugin(std::make_unique<shell::LogPlugin>())
-            .invoke_handler([this](shell::App& app, shell::Invocation& invocation) {
-              return lib::dispatch_command(table_, app, invocation);
-            });
+            .commands(table_);
       });
     }
     return *harness_;
@@ -70,8 +77,13 @@ class DispatchTest : public ::testing::Test {
     harness_.reset();
   }
 
+  template <class F>
+  void add(std::string name, F handler) {
+    table_.emplace_back(std::move(name), std::move(handler));
+  }
+
   testing::IsolatedHome home_;
-  lib::CommandTable table_;
+  shell::CommandList table_;
   Gate gate_;
   std::atomic<int> body_runs_{0};
   std::unique_ptr<ShellHarness> harness_;
@@ -84,7 +96,7 @@ TEST_F(DispatchTest, AnswersWithTheHandlersValue) {
 }
 
 TEST_F(DispatchTest, ResultsAndEventsKeepTheirKeyOrder) {
-  table_.add("ordered", [](shell::App& app, const shell::Args&) {
+  add("ordered", [](shell::App& app, const shell::Args&) {
     shell::Outgoing record = shell::Outgoing::object();
     record["uuid"] = "u";
     record["name"] = "n";
@@ -124,7 +136,7 @@ TEST_F(DispatchTest, UndecodableArgumentsAreRefusedBeforeTheBodyRuns) {
       {{{"downloadId", 4294967296}}, "downloadId", "invalid value"},
       {{{"downloadId", 1.5}}, "downloadId", "invalid type"},
   };
-  table_.add("retry", [this](shell::App&, const shell::Args& args) -> nlohmann::json {
+  add("retry", [this](shell::App&, const shell::Args& args) -> shell::Outgoing {
     args.u32("downloadId");
     ++body_runs_;
     return nullptr;

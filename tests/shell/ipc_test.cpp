@@ -66,26 +66,37 @@ TEST(ParseInvocation, RefusesWhatIsNoWholeShallowCall) {
   }
 }
 
-// A shell with one command, `count`, that counts its runs; a dispatcher that
-// throws for the names of `throwing`.
+// A handler that cannot be copied into its task, as when memory runs out or
+// the handler's state cannot be duplicated: the dispatch itself throws.
+template <class E>
+struct FailsToStart {
+  explicit FailsToStart(E thrown) : error(std::move(thrown)) {}
+  FailsToStart(FailsToStart&&) noexcept = default;
+  FailsToStart(const FailsToStart& other) : error(other.error) { throw other.error; }
+  shell::Outgoing operator()(shell::App&, const shell::Args&) const { return nullptr; }
+  E error;
+};
+
+// A shell with one command, `count`, that counts its runs, and commands whose
+// dispatch throws.
 class ReceiveTest : public ::testing::Test {
  protected:
   ShellHarness& harness() {
     if (!harness_) {
       harness_ =
           std::make_unique<ShellHarness>(testing::test_config(), [this](shell::Builder& builder) {
-            builder.invoke_handler([this](shell::App&, shell::Invocation& invocation) {
-              if (invocation.cmd == "throw_error") throw std::runtime_error("dispatch failed");
-              if (invocation.cmd == "throw_system_error") {
-                throw std::system_error(
-                    std::make_error_code(std::errc::resource_unavailable_try_again));
-              }
-              if (invocation.cmd == "throw_int") throw 7;
-              if (invocation.cmd != "count") return false;
+            shell::CommandList commands;
+            commands.emplace_back("count", [this](shell::App&, const shell::Args&) {
               ++runs_;
-              invocation.reply(true, nullptr);
-              return true;
+              return shell::Outgoing(nullptr);
             });
+            commands.emplace_back("throw_error",
+                                  FailsToStart(std::runtime_error("dispatch failed")));
+            commands.emplace_back("throw_system_error",
+                                  FailsToStart(std::system_error(std::make_error_code(
+                                      std::errc::resource_unavailable_try_again))));
+            commands.emplace_back("throw_int", FailsToStart(7));
+            builder.commands(std::move(commands));
           });
     }
     return *harness_;

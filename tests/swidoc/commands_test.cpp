@@ -1,7 +1,6 @@
 // The three commands as the page calls them, through the real shell.
-#include "lib/commands.h"
-
 #include "swidoc/commands.h"
+
 #include "swidoc/sign_in.h"
 #include "swidoc/swidoc_fixture.h"
 
@@ -14,19 +13,15 @@ using testing::good_token;
 class SwidocCommands : public testing::SwidocFixture {
  protected:
   SwidocCommands() {
-    swidoc::add_swidoc_commands(table_);
     harness_ = std::make_unique<testing::ShellHarness>(
         testing::test_config(), [this](shell::Builder& builder) {
           builder.manage(std::make_shared<swidoc::SwidocState>(state_))
-              .invoke_handler([this](shell::App& app, shell::Invocation& invocation) {
-                return lib::dispatch_command(table_, app, invocation);
-              });
+              .commands(swidoc::swidoc_commands());
         });
   }
   ~SwidocCommands() override { harness_.reset(); }
 
   testing::IsolatedHome home_;
-  lib::CommandTable table_;
   std::unique_ptr<testing::ShellHarness> harness_;
 };
 

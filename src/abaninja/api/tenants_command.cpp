@@ -17,9 +17,4 @@ nlohmann::ordered_json tenants_of_signed_in(shell::Mutexed<AbaninjaState>& state
   return tenants;
 }
 
-nlohmann::json abaninja_tenants(shell::App& app, const shell::Args& args) {
-  const std::optional<std::string> with_logos = args.optional_text("withLogos");
-  return tenants_of_signed_in(app.state<shell::Mutexed<AbaninjaState>>(), with_logos);
-}
-
 }  // namespace quillbay::abaninja::api
