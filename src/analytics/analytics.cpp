@@ -1,4 +1,4 @@
-#include "log/posthog/analytics.h"
+#include "analytics/analytics.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,9 +6,8 @@
 #include <shared_mutex>
 #include <stdexcept>
 
+#include "domain/app_error.h"
 #include "domain/uuid.h"
-#include "lib/configuration.h"
-#include "lib/settings.h"
 
 namespace quillbay::analytics {
 namespace {
@@ -18,6 +17,8 @@ namespace {
 struct AnalyticsState {
   std::shared_mutex id_mutex;
   std::optional<std::string> distinct_id;  // guarded by id_mutex
+  std::string app_name;                    // set once, before distinct_id
+  std::string app_version;
   std::atomic<bool> initialised{false};
   std::atomic<AnalyticsPipeline*> sender{nullptr};
 };
@@ -74,27 +75,20 @@ void capture(std::optional<AnalyticsEvent> event) noexcept {
 
 }  // namespace
 
-void init_analytics() {
-  lib::Settings settings;
-  try {
-    settings = lib::load_settings();
-  } catch (const lib::SettingsError&) {
-    // The start refuses bad settings before this point; keep analytics off.
-  }
-  init_analytics({settings.analytics_endpoint, settings.analytics_key});
-}
-
 void init_analytics(AnalyticsOptions options) {
   {
     std::unique_lock lock(state().id_mutex);
     state().distinct_id = domain::new_uuid_v4();
+    state().app_name = options.app_name;
+    state().app_version = options.app_version;
   }
   if (state().initialised.exchange(true)) throw std::logic_error("PostHog sender is alread set");
   if (options.endpoint) {
-    state().sender.store(
-        new AnalyticsPipeline({*options.endpoint, options.api_key, options.request_timeout}),
-        std::memory_order_release);
+    state().sender.store(new AnalyticsPipeline({*options.endpoint, options.api_key,
+                                                options.app_version, options.request_timeout}),
+                         std::memory_order_release);
   }
+  set_error_reporter(capture_exception);
   capture(new_analytics_event("Application Opened"));
 }
 
@@ -102,8 +96,8 @@ std::optional<AnalyticsEvent> new_analytics_event(std::string_view name) {
   std::shared_lock lock(state().id_mutex);
   if (!state().distinct_id) return std::nullopt;
   AnalyticsEvent event{std::string(name), *state().distinct_id, nlohmann::ordered_json::object()};
-  event.properties["$app_name"] = lib::product_name;
-  event.properties["$app_version"] = lib::version;
+  event.properties["$app_name"] = state().app_name;
+  event.properties["$app_version"] = state().app_version;
   return event;
 }
 

@@ -10,20 +10,22 @@
 #include <string_view>
 
 #include "domain/types.h"
-#include "log/posthog/pipeline.h"
+#include "analytics/pipeline.h"
 
 namespace quillbay::analytics {
 
 struct AnalyticsOptions {
   std::optional<std::string> endpoint;  // none: analytics off
   std::string api_key;
+  std::string app_name;  // "$app_name" of every event
+  std::string app_version;  // "$app_version", and the sender's "$lib_version"
   std::chrono::milliseconds request_timeout{30'000};
 };
 
 // Once, from the setup hook, with the endpoint and key of the settings: makes
-// the run's identity, starts the sender and captures "Application Opened".
-// A second call throws "PostHog sender is alread set", which ends the start.
-void init_analytics();
+// the run's identity, starts the sender, makes every new AppError report
+// "$exception" and captures "Application Opened". A second call throws
+// "PostHog sender is alread set", which ends the start.
 void init_analytics(AnalyticsOptions options);
 
 // The event with the run's identity and the common properties; nothing

@@ -1,7 +1,6 @@
-#include "log/posthog/pipeline.h"
+#include "analytics/pipeline.h"
 
 #include "domain/app_error.h"
-#include "lib/configuration.h"
 #include "log/log.h"
 #include "net/http_client.h"
 
@@ -22,10 +21,11 @@ std::string failure_of(const std::exception& error) {
 
 }  // namespace
 
-nlohmann::ordered_json posted_record(const AnalyticsEvent& event, const std::string& api_key) {
+nlohmann::ordered_json posted_record(const AnalyticsEvent& event, const std::string& api_key,
+                                     const std::string& lib_version) {
   nlohmann::ordered_json properties = event.properties;
   properties["$lib"] = lib_name;
-  properties["$lib_version"] = lib::version;
+  properties["$lib_version"] = lib_version;
   nlohmann::ordered_json record;
   record["api_key"] = api_key;
   record["event"] = event.event;
@@ -85,7 +85,7 @@ void analytics_sender_task(EventQueue& queue, const SenderOptions& options) {
   while (auto event = queue.pop()) {
     try {
       const std::string record =
-          posted_record(*event, options.api_key)
+          posted_record(*event, options.api_key, options.lib_version)
               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       post(*client, options.endpoint, record);
     } catch (const std::exception& error) {

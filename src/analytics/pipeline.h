@@ -26,7 +26,8 @@ inline constexpr std::string_view log_target = "quillbay::log::posthog";
 // The record posted for one event, members in this order: api_key, event,
 // $distinct_id, properties (with the client's own $lib and $lib_version),
 // timestamp (null: the service stamps the event).
-nlohmann::ordered_json posted_record(const AnalyticsEvent& event, const std::string& api_key);
+nlohmann::ordered_json posted_record(const AnalyticsEvent& event, const std::string& api_key,
+                                     const std::string& lib_version);
 
 // Bounded, many producers, one consumer.
 class EventQueue {
@@ -50,6 +51,7 @@ class EventQueue {
 struct SenderOptions {
   std::string endpoint;
   std::string api_key;
+  std::string lib_version;  // the application's version
   std::chrono::milliseconds request_timeout{30'000};
 };
 

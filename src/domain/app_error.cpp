@@ -1,12 +1,21 @@
 #include "domain/app_error.h"
 
+#include <atomic>
 #include <system_error>
 #include <typeinfo>
 
 #include "log/log.h"
-#include "log/posthog/analytics.h"
 
 namespace quillbay {
+namespace {
+
+std::atomic<ErrorReporter> error_reporter{nullptr};
+
+}  // namespace
+
+void set_error_reporter(ErrorReporter reporter) noexcept {
+  error_reporter.store(reporter, std::memory_order_release);
+}
 
 AppError new_app_error(std::string_view code, std::string_view message) {
   const auto first = code.find('/');
@@ -21,7 +30,9 @@ AppError new_app_error(std::string_view code, std::string_view message) {
     text += message;
   }
   log::error("quillbay::" + std::string(area), text);
-  analytics::capture_exception(code, message);
+  if (const ErrorReporter report = error_reporter.load(std::memory_order_acquire)) {
+    report(code, message);
+  }
   return AppError(std::string(code));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one error type of every command and background step: a code only.
-// The detail of a failure goes to the log and to analytics when the error is made.
+// The detail of a failure goes to the log and to the error reporter when the
+// error is made.
 #include <exception>
 #include <string>
 #include <string_view>
@@ -22,8 +23,13 @@ class AppError : public std::exception {
   std::string code_;
 };
 
+// Where a new AppError is reported besides the log (usage analytics fills it
+// at start). Called on the thread that makes the error; must not throw.
+using ErrorReporter = void (*)(std::string_view code, std::string_view message);
+void set_error_reporter(ErrorReporter reporter) noexcept;
+
 // The only way an AppError is made: logs one Error record under
-// "quillbay::<area>", reports "$exception" to analytics, returns the error.
+// "quillbay::<area>", hands it to the error reporter, returns the error.
 AppError new_app_error(std::string_view code, std::string_view message);
 
 // {"code": ...}

@@ -8,7 +8,7 @@
 
 #include "domain/app_error.h"
 #include "fakes/fake_analytics.h"
-#include "log/posthog/analytics.h"
+#include "analytics/analytics.h"
 
 namespace quillbay::analytics {
 namespace {
@@ -31,6 +31,10 @@ void in_own_process(Scenario scenario) {
         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+AnalyticsOptions options_for(const FakeAnalytics& fake) {
+  return {fake.endpoint(), key, "Quillbay", "2.0.23"};
 }
 
 void expect_common_properties(const nlohmann::ordered_json& record) {
@@ -71,7 +75,7 @@ TEST(Analytics, DropsEverythingBeforeItStarts) {
 TEST(Analytics, AStartSendsOneApplicationOpenedWithTheRunsIdentity) {
   in_own_process([] {
     FakeAnalytics fake;
-    init_analytics({fake.endpoint(), key});
+    init_analytics(options_for(fake));
     const auto record = only_record(fake, "Application Opened", 1);
     expect_common_properties(record);
     const std::string id = record["$distinct_id"];
@@ -85,7 +89,7 @@ TEST(Analytics, AStartSendsOneApplicationOpenedWithTheRunsIdentity) {
 TEST(Analytics, EveryAppErrorIsOneExceptionEvent) {
   in_own_process([] {
     FakeAnalytics fake;
-    init_analytics({fake.endpoint(), key});
+    init_analytics(options_for(fake));
     (void)new_app_error("download/sqlite-failed", "x");
     (void)new_app_error("shared/network-issues", "HttpError { kind: Request }");
     ASSERT_EQ(fake.wait_for(3, patience), 3u);
@@ -115,7 +119,7 @@ TEST(Analytics, KeepsHomeFoldersAndUrlQueriesOutOfExceptionValues) {
   in_own_process([] {
     setenv("HOME", "/home/anna", 1);
     FakeAnalytics fake;
-    init_analytics({fake.endpoint(), key});
+    init_analytics(options_for(fake));
     capture_exception("download/write-failed",
                       "cannot write /home/anna/Documents/a.pdf after "
                       "https://api.example.com/pdf?token=s3cret#x done");
@@ -128,7 +132,7 @@ TEST(Analytics, KeepsHomeFoldersAndUrlQueriesOutOfExceptionValues) {
 TEST(Analytics, DownloadEventsCarryTheJobsFigures) {
   in_own_process([] {
     FakeAnalytics fake;
-    init_analytics({fake.endpoint(), key});
+    init_analytics(options_for(fake));
     capture_download_started("Download Started", 7, italian_job());
     capture_download_started("Download Restarted", 8, italian_job());
     domain::DownloadCounts counts;
@@ -168,7 +172,7 @@ TEST(Analytics, DownloadEventsCarryTheJobsFigures) {
 TEST(Analytics, ApplicationUpdatedCarriesBothVersions) {
   in_own_process([] {
     FakeAnalytics fake;
-    init_analytics({fake.endpoint(), key});
+    init_analytics(options_for(fake));
     capture_app_updated("Application Updated", "2.0.24", "2.0.23");
     const auto record = only_record(fake, "Application Updated", 2);
     expect_common_properties(record);
@@ -177,22 +181,12 @@ TEST(Analytics, ApplicationUpdatedCarriesBothVersions) {
   });
 }
 
-TEST(Analytics, TakesEndpointAndKeyFromTheSettings) {
-  in_own_process([] {
-    FakeAnalytics fake;
-    setenv("QUILLBAY_ANALYTICS_ENDPOINT", fake.endpoint().c_str(), 1);
-    setenv("QUILLBAY_ANALYTICS_KEY", key, 1);
-    init_analytics();
-    EXPECT_EQ(only_record(fake, "Application Opened", 1)["api_key"], key);
-  });
-}
-
 TEST(Analytics, ASecondStartIsRefused) {
   in_own_process([] {
     FakeAnalytics fake;
-    init_analytics({fake.endpoint(), key});
+    init_analytics(options_for(fake));
     try {
-      init_analytics({fake.endpoint(), key});
+      init_analytics(options_for(fake));
       ADD_FAILURE() << "started twice";
     } catch (const std::logic_error& error) {
       EXPECT_STREQ(error.what(), "PostHog sender is alread set");

@@ -1,4 +1,4 @@
-#include "log/posthog/pipeline.h"
+#include "analytics/pipeline.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ using ::testing::Not;
 
 constexpr auto patience = std::chrono::seconds(30);
 constexpr const char* key = "phc_test0000000000000000000000000000000000000000";
+constexpr const char* version = "3.1.4";
 
 AnalyticsEvent numbered(int number) {
   AnalyticsEvent event{"Numbered", "7d3b5d2e-95a4-4e07-9b9e-3bb2f0c1f2a1",
@@ -51,7 +52,7 @@ std::set<int> numbers_received(const FakeAnalytics& fake) {
 TEST(AnalyticsPipeline, PostsTheRecordInItsKeyOrder) {
   FakeAnalytics fake;
   {
-    AnalyticsPipeline pipeline({fake.endpoint(), key});
+    AnalyticsPipeline pipeline({fake.endpoint(), key, version});
     pipeline.hand_over(numbered(1));
   }
   const auto captures = fake.captures();
@@ -69,11 +70,12 @@ TEST(AnalyticsPipeline, PostsTheRecordInItsKeyOrder) {
   EXPECT_TRUE(record["timestamp"].is_null());
   EXPECT_EQ(record["properties"]["Number"], 1);
   EXPECT_TRUE(record["properties"]["$lib"].is_string());
+  EXPECT_EQ(record["properties"]["$lib_version"], version);
 }
 
 TEST(AnalyticsPipeline, LosesNoneOfABurstFromSeveralThreads) {
   FakeAnalytics fake;
-  AnalyticsPipeline pipeline({fake.endpoint(), key});
+  AnalyticsPipeline pipeline({fake.endpoint(), key, version});
   capture_from_threads(pipeline, 8, 125);
   ASSERT_EQ(fake.wait_for(1000, patience), 1000u);
   const auto numbers = numbers_received(fake);
@@ -85,7 +87,7 @@ TEST(AnalyticsPipeline, LosesNoneOfABurstFromSeveralThreads) {
 TEST(AnalyticsPipeline, CallersNeverWaitForAHangingEndpoint) {
   FakeAnalytics fake;
   fake.hang();
-  AnalyticsPipeline pipeline({fake.endpoint(), key});
+  AnalyticsPipeline pipeline({fake.endpoint(), key, version});
   // Ten times the queue's capacity, while the one request in flight hangs.
   capture_from_threads(pipeline, 8, 125);
   // Every caller has returned; at most the first event has reached the endpoint.
@@ -110,7 +112,7 @@ TEST(AnalyticsPipeline, WritesOneWarnLinePerLostEvent) {
     FakeAnalytics fake;
     c.fault(fake);
     {
-      AnalyticsPipeline pipeline({fake.endpoint(), key, std::chrono::milliseconds(300)});
+      AnalyticsPipeline pipeline({fake.endpoint(), key, version, std::chrono::milliseconds(300)});
       for (int i = 0; i < 3; ++i) pipeline.hand_over(numbered(i));
     }
     const auto lines = log.lines_with("Sending PostHog event failed ");
@@ -127,7 +129,7 @@ TEST(AnalyticsPipeline, WithoutAKeyPostsNothingAndNeverBlocks) {
   LogFolder log;
   FakeAnalytics fake;
   {
-    AnalyticsPipeline pipeline({fake.endpoint(), ""});
+    AnalyticsPipeline pipeline({fake.endpoint(), "", version});
     capture_from_threads(pipeline, 2, 150);
   }
   EXPECT_TRUE(fake.captures().empty());
