@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "abaninja/api/token_source.h"
 #include "domain/app_error.h"
 #include "net/form.h"
 #include "net/http_client.h"
 #include "oauth/oauth_config.h"
+#include "oauth/token_source.h"
 #include "oauth/redirect.h"
 #include "oauth/token_response.h"
 
@@ -34,7 +34,7 @@ struct StoredTokens {
   std::chrono::steady_clock::time_point expires_at;
 };
 
-class OAuthClient : public abaninja::TokenSource {
+class OAuthClient : public TokenSource {
  public:
   // Both slots empty; sends nothing. `http` carries the token requests.
   OAuthClient(OAuthConfig config, net::HttpClient http, MonotonicClock clock = {});

@@ -17,9 +17,4 @@ struct OAuthConfig {
   TokenContentType token_content_type = TokenContentType::FormUrlEncoded;
 };
 
-// AbaNinja's web-app client at its identity provider. Each base is a scheme
-// and host without a trailing slash.
-OAuthConfig abaninja_oauth_config(const std::string& idp_base, const std::string& web_base,
-                                  const std::string& api_base);
-
 }  // namespace quillbay::oauth

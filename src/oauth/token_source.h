@@ -1,9 +1,9 @@
 #pragma once
-// Where the web-API client gets its bearer token: the sign-in's OAuth
-// client, which refreshes the token when it is about to expire.
+// Where a web-API client gets its bearer token: an OAuth client, which
+// refreshes the token when it is about to expire.
 #include <string>
 
-namespace quillbay::abaninja {
+namespace quillbay::oauth {
 
 class TokenSource {
  public:
@@ -12,4 +12,4 @@ class TokenSource {
   virtual std::string access_token() = 0;
 };
 
-}  // namespace quillbay::abaninja
+}  // namespace quillbay::oauth

@@ -13,16 +13,16 @@
 #include <gtest/gtest.h>
 
 #include "abaninja/api/aba_client.h"
-#include "abaninja/api/token_source.h"
 #include "domain/app_error.h"
 #include "fakes/fake_abaninja_api.h"
 #include "log/log.h"
+#include "oauth/token_source.h"
 #include "support/app_error_of.h"
 
 namespace quillbay::abaninja::api::testing {
 
 // Hands out one token, or fails as a signed-out OAuth client does.
-class ScriptedTokens : public TokenSource {
+class ScriptedTokens : public oauth::TokenSource {
  public:
   std::string access_token() override {
     ++calls;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "abaninja/login/login_settings.h"
 #include "fakes/fake_abaninja_idp.h"
 #include "net/http_client.h"
 #include "oauth/oauth_config.h"
@@ -35,7 +36,7 @@ class OAuthClientTest : public ::testing::Test {
   std::shared_ptr<OAuthClient> make_client(
       TokenContentType encoding = TokenContentType::FormUrlEncoded,
       milliseconds request_timeout = milliseconds(500)) {
-    OAuthConfig config = abaninja_oauth_config(idp_.base_url(), web_base, api_base);
+    OAuthConfig config = abaninja::login::abaninja_oauth_config(idp_.base_url(), web_base, api_base);
     config.token_content_type = encoding;
     net::HttpClientOptions options;
     options.total_timeout = request_timeout;

@@ -5,7 +5,7 @@
 
 namespace quillbay::abaninja::api {
 
-AbaClient::AbaClient(std::shared_ptr<TokenSource> tokens, std::string api_base,
+AbaClient::AbaClient(std::shared_ptr<oauth::TokenSource> tokens, std::string api_base,
                      net::HttpClientOptions http_options)
     : tokens_(std::move(tokens)), http_(std::move(http_options)), api_base_(std::move(api_base)) {
   // Checked once here, so that building a request URL cannot fail later.

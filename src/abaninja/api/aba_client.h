@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "abaninja/api/records.h"
-#include "abaninja/api/token_source.h"
 #include "domain/app_error.h"
 #include "net/form.h"
 #include "net/http_client.h"
+#include "oauth/token_source.h"
 
 namespace quillbay::abaninja::api {
 
 class AbaClient {
  public:
   // `api_base`: scheme and host of the web API, without a trailing slash.
-  AbaClient(std::shared_ptr<TokenSource> tokens, std::string api_base,
+  AbaClient(std::shared_ptr<oauth::TokenSource> tokens, std::string api_base,
             net::HttpClientOptions http_options = {});
 
   const std::string& api_base() const { return api_base_; }
@@ -60,7 +60,7 @@ class AbaClient {
   }
   static AppError unreadable_answer(std::string_view code, const domain::DecodeError& error);
 
-  std::shared_ptr<TokenSource> tokens_;
+  std::shared_ptr<oauth::TokenSource> tokens_;
   net::HttpClient http_;  // a shared handle itself
   std::string api_base_;
 };

@@ -1,9 +1,26 @@
 #include "abaninja/login/login_settings.h"
 
+#include <array>
+#include <string_view>
 #include <thread>
 
 namespace quillbay::abaninja::login {
 namespace {
+
+constexpr std::array<std::string_view, 9> api_scope_names = {
+    "webui",    "customers",  "products", "suppliers", "time-tracking",
+    "settings", "accounting", "finances", "warehouse"};
+
+std::string abaninja_scope(const std::string& api_base) {
+  std::string scope = "openid email";
+  for (const std::string_view name : api_scope_names) {
+    scope += ' ';
+    scope += api_base;
+    scope += "/auth/";
+    scope += name;
+  }
+  return scope;
+}
 
 constexpr const char* browser_user_agent =
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -20,7 +37,7 @@ void LoginSettings::pause_between_steps() const {
 }
 
 oauth::OAuthConfig LoginSettings::oauth_config() const {
-  return oauth::abaninja_oauth_config(idp_base, web_base, api_base);
+  return abaninja_oauth_config(idp_base, web_base, api_base);
 }
 
 net::HttpClientOptions LoginSettings::browser_options() const {
@@ -34,12 +51,17 @@ net::HttpClientOptions LoginSettings::browser_options() const {
   return options;
 }
 
-LoginSettings login_settings(const lib::Settings& settings) {
-  LoginSettings login;
-  login.idp_base = settings.abaninja_idp_base;
-  login.web_base = settings.abaninja_web_base;
-  login.api_base = settings.abaninja_api_base;
-  return login;
+oauth::OAuthConfig abaninja_oauth_config(const std::string& idp_base, const std::string& web_base,
+                                         const std::string& api_base) {
+  return oauth::OAuthConfig{
+      .redirect_uri = web_base + "/oauthcb",
+      .client_id = "rpymzwwz-hipra",
+      .scope = abaninja_scope(api_base),
+      .login_failed_code = "abaninja/login-failed",
+      .login_required_code = "abaninja/login-required",
+      .token_url = idp_base + "/realms/common/protocol/openid-connect/token",
+      .token_content_type = oauth::TokenContentType::FormUrlEncoded,
+  };
 }
 
 }  // namespace quillbay::abaninja::login

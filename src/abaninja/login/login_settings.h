@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "lib/settings.h"
 #include "net/http_client.h"
 #include "oauth/oauth_client.h"
 #include "oauth/oauth_config.h"
@@ -39,6 +38,9 @@ struct LoginSettings {
   net::HttpClientOptions browser_options() const;
 };
 
-LoginSettings login_settings(const lib::Settings& settings);
+// AbaNinja's web-app client at its identity provider: its client id, scopes
+// and realm. Each base is a scheme and host without a trailing slash.
+oauth::OAuthConfig abaninja_oauth_config(const std::string& idp_base, const std::string& web_base,
+                                         const std::string& api_base);
 
 }  // namespace quillbay::abaninja::login
