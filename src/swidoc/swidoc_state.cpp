@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "lib/configuration.h"
-#include "platform/credentials/secret_service_store.h"
 
 namespace quillbay::swidoc {
 
@@ -34,15 +32,9 @@ std::uint64_t SwidocState::sign_outs() const { return shared_->sign_outs.load();
 
 void SwidocState::count_sign_out() const { ++shared_->sign_outs; }
 
-platform::credentials::CredentialEntry swidoc_credential_entry() {
-  return {std::string(lib::identifier), "swidoc",
-          std::string(lib::product_name) + " Swidoc API token"};
-}
-
-SwidocState new_swidoc_state(const lib::Settings& settings) {
-  return SwidocState(
-      settings.swidoc_base,
-      std::make_shared<platform::credentials::SecretServiceStore>(swidoc_credential_entry()));
+platform::credentials::CredentialEntry swidoc_credential_entry(std::string_view app_identifier,
+                                                               std::string_view product_name) {
+  return {std::string(app_identifier), "swidoc", std::string(product_name) + " Swidoc API token"};
 }
 
 }  // namespace quillbay::swidoc

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "lib/settings.h"
 #include "net/http_client.h"
 #include "platform/credentials/credential_store.h"
 
@@ -57,10 +57,7 @@ class SwidocState {
 
 // The credential-store entry of the token: service = the application
 // identifier, user "swidoc".
-platform::credentials::CredentialEntry swidoc_credential_entry();
-
-// The state at start: the Swidoc API base of the settings and the entry in
-// the system's credential store.
-SwidocState new_swidoc_state(const lib::Settings& settings);
+platform::credentials::CredentialEntry swidoc_credential_entry(std::string_view app_identifier,
+                                                               std::string_view product_name);
 
 }  // namespace quillbay::swidoc

@@ -89,7 +89,7 @@ class SwidocFixture : public ::testing::Test {
   int port_ = fake_.start();
   std::shared_ptr<platform::credentials::CredentialStore> store_ =
       std::make_shared<platform::credentials::SecretServiceStore>(
-          swidoc::swidoc_credential_entry());
+          swidoc::swidoc_credential_entry(lib::identifier, lib::product_name));
   swidoc::SwidocState state_ = restarted();
 };
 

@@ -2,6 +2,8 @@
 // The system's credential store, seen as one entry: a secret kept for the
 // user under the application's name. One interface, one implementation per
 // system beside it.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,5 +36,8 @@ class CredentialStore {
   // Removes the entry; a missing entry is no failure. Throws CredentialError.
   virtual void remove() = 0;
 };
+
+// The system's store for one entry; a host offers it among its platform layers.
+using CredentialStores = std::function<std::shared_ptr<CredentialStore>(CredentialEntry)>;
 
 }  // namespace quillbay::platform::credentials

@@ -170,4 +170,8 @@ void SecretServiceStore::remove() {
   if (error.get()) throw store_error(operation, error.get());
 }
 
+std::shared_ptr<CredentialStore> secret_service_stores(CredentialEntry entry) {
+  return std::make_shared<SecretServiceStore>(std::move(entry));
+}
+
 }  // namespace quillbay::platform::credentials

@@ -22,4 +22,7 @@ class SecretServiceStore : public CredentialStore {
   CredentialEntry entry_;
 };
 
+// The Secret Service store of each entry, as a host offers it.
+std::shared_ptr<CredentialStore> secret_service_stores(CredentialEntry entry);
+
 }  // namespace quillbay::platform::credentials

@@ -4,8 +4,6 @@
 
 #include <future>
 
-#include "shell/main_queue.h"
-
 namespace quillbay::platform::dialogs {
 namespace {
 
@@ -42,13 +40,13 @@ using ConfirmAnswer = PendingAnswer<bool>;
 
 // Runs `show` on the GUI thread and waits for the answer it settles.
 template <class T, class Show>
-T ask_on_gui_thread(T fallback, Show show) {
+T ask_on_gui_thread(const GtkDialogs::PostToGui& post_to_gui, T fallback, Show show) {
   if (g_main_context_is_owner(g_main_context_default())) {
     throw DialogError("a dialog was asked for on the GUI thread");
   }
   auto* pending = new PendingAnswer<T>(std::move(fallback));
   auto answer = pending->promise.get_future();
-  shell::post_to_main([pending, show] {
+  post_to_gui([pending, show] {
     try {
       // Only the steps before the dialog takes `pending` can throw.
       show(pending);
@@ -96,7 +94,7 @@ GtkWindow* GtkDialogs::parent_window() const { return parent_ ? parent_() : null
 
 std::optional<std::filesystem::path> GtkDialogs::pick_folder(const FolderRequest& request) {
   return ask_on_gui_thread<std::optional<std::filesystem::path>>(
-      std::nullopt, [this, request](FolderAnswer* pending) {
+      post_to_gui_, std::nullopt, [this, request](FolderAnswer* pending) {
         GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
             request.title ? request.title->c_str() : nullptr, parent_window(),
             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
@@ -114,7 +112,7 @@ std::optional<std::filesystem::path> GtkDialogs::pick_folder(const FolderRequest
 }
 
 bool GtkDialogs::confirm(const ConfirmRequest& request) {
-  return ask_on_gui_thread<bool>(false, [this, request](ConfirmAnswer* pending) {
+  return ask_on_gui_thread<bool>(post_to_gui_, false, [this, request](ConfirmAnswer* pending) {
     GtkWidget* dialog = gtk_message_dialog_new(
         parent_window(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         message_type(request.kind), GTK_BUTTONS_OK_CANCEL, "%s", request.message.c_str());

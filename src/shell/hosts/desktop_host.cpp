@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "log/log.h"
+#include "platform/credentials/secret_service_store.h"
 #include "platform/dialogs/gtk_dialogs.h"
 #include "platform/notify/libnotify_notifier.h"
 #include "platform/opener/gio_opener.h"
@@ -51,9 +52,10 @@ class DesktopHost : public Host {
 
   PlatformLayers platform(const AppConfig& config) override {
     return {std::make_shared<platform::dialogs::GtkDialogs>(
-                [this] { return window_ ? GTK_WINDOW(window_) : nullptr; }),
+                [this] { return window_ ? GTK_WINDOW(window_) : nullptr; }, post_to_main),
             std::make_shared<platform::notify::LibnotifyNotifier>(config.product_name),
-            std::make_shared<platform::opener::GioOpener>()};
+            std::make_shared<platform::opener::GioOpener>(),
+            platform::credentials::secret_service_stores};
   }
 
   void create(App& app) override {

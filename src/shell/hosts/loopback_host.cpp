@@ -19,6 +19,7 @@
 
 #include "domain/json_codec.h"
 #include "net/headers.h"
+#include "platform/credentials/secret_service_store.h"
 #include "platform/dialogs/scripted_dialogs.h"
 #include "platform/notify/recording_notifier.h"
 #include "platform/opener/recording_opener.h"
@@ -118,7 +119,8 @@ class LoopbackHost : public Host {
     const Record record = record_sink();
     return {std::make_shared<platform::dialogs::ScriptedDialogs>(scripted_answers(), record),
             std::make_shared<platform::notify::RecordingNotifier>(record),
-            std::make_shared<platform::opener::RecordingOpener>(record)};
+            std::make_shared<platform::opener::RecordingOpener>(record),
+            platform::credentials::secret_service_stores};
   }
 
   void create(App& app) override {
