@@ -1,6 +1,11 @@
 #include "lib/configuration.h"
 
+#include "lib/build_info.h"
+
 namespace quillbay::lib {
+
+const std::string_view version = build::version;
+
 namespace {
 
 // The plugin commands the page may call; every other one is refused.

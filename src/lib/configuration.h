@@ -8,7 +8,7 @@
 namespace quillbay::lib {
 
 inline constexpr std::string_view product_name = "Quillbay";
-inline constexpr std::string_view version = QUILLBAY_VERSION;
+extern const std::string_view version;  // this build's
 inline constexpr std::string_view identifier = "app.quillbay.desktop";
 inline constexpr std::string_view database_connection = "sqlite:default.db";
 

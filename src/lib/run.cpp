@@ -7,7 +7,6 @@
 #include "download/download_state.h"
 #include "lib/commands.h"
 #include "lib/configuration.h"
-#include "log/posthog/analytics.h"
 #include "shell/plugins/app_plugin.h"
 #include "shell/plugins/dialog_plugin.h"
 #include "shell/plugins/event_plugin.h"
@@ -24,7 +23,22 @@
 
 namespace quillbay::lib {
 
-void setup_app(shell::App&) { analytics::init_analytics(); }
+abaninja::login::LoginSettings abaninja_login_settings(const Settings& settings) {
+  abaninja::login::LoginSettings login;
+  login.idp_base = settings.abaninja_idp_base;
+  login.web_base = settings.abaninja_web_base;
+  login.api_base = settings.abaninja_api_base;
+  return login;
+}
+
+analytics::AnalyticsOptions analytics_options(const Settings& settings) {
+  analytics::AnalyticsOptions options;
+  options.endpoint = settings.analytics_endpoint;
+  options.api_key = settings.analytics_key;
+  options.app_name = product_name;
+  options.app_version = version;
+  return options;
+}
 
 int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
   Settings settings;
@@ -35,13 +49,12 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
     return 2;
   }
   const std::vector<std::string> args(argv, argv + argc);
-  auto commands = std::make_shared<CommandTable>(command_table());
   const download::DownloadSettings download_settings{std::string(database_connection), {}};
-  add_commands(*commands, download::download_commands(download_settings));
   shell::AppConfig config = app_config(settings);
   shell::PlatformLayers platform;
   try {
     platform = host->platform(config);
+    if (!platform.credentials) throw std::logic_error("the host offers no credential store");
   } catch (const std::exception& error) {
     std::cerr << "Quillbay cannot start: " << error.what() << std::endl;
     return 2;
@@ -50,7 +63,8 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::SqlPlugin>(std::string(database_connection),
                                                     sqlite::app_migrations()))
-      .plugin(update::make_updater_plugin(settings.update_endpoint, settings.update_pubkey))
+      .plugin(update::make_updater_plugin(settings.update_endpoint, settings.update_pubkey,
+                                          std::string(version)))
       .plugin(std::make_unique<shell::FsPlugin>())
       .plugin(std::make_unique<shell::DialogPlugin>(platform.dialogs))
       .plugin(std::make_unique<shell::LogPlugin>())
@@ -63,16 +77,17 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
       .plugin(std::make_unique<shell::PathPlugin>())
       .plugin(std::make_unique<shell::EventPlugin>())
       .plugin(std::make_unique<shell::AppPlugin>())
-      .invoke_handler([commands](shell::App& app, shell::Invocation& invocation) {
-        return dispatch_command(*commands, app, invocation);
-      })
-      .setup([download_settings](shell::App& app) {
-        setup_app(app);
+      .commands(command_table(download_settings))
+      .setup([options = analytics_options(settings), download_settings](shell::App& app) {
+        // Once the window exists.
+        analytics::init_analytics(options);
         download::cancel_interrupted_downloads(app, download_settings);
       });
   builder.manage(std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(
-      abaninja::login::login_settings(settings)));
-  builder.manage(std::make_shared<swidoc::SwidocState>(swidoc::new_swidoc_state(settings)));
+      abaninja_login_settings(settings)));
+  builder.manage(std::make_shared<swidoc::SwidocState>(
+      settings.swidoc_base,
+      platform.credentials(swidoc::swidoc_credential_entry(identifier, product_name))));
   builder.manage(std::make_shared<shell::Mutexed<download::DownloadState>>());
   return builder.run(std::move(config), std::move(host), argv);
 }

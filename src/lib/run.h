@@ -1,6 +1,9 @@
 #pragma once
 #include <memory>
 
+#include "abaninja/login/login_settings.h"
+#include "analytics/analytics.h"
+#include "lib/settings.h"
 #include "shell/app.h"
 
 namespace quillbay::lib {
@@ -8,7 +11,8 @@ namespace quillbay::lib {
 // Builds the application on the shell and runs it; returns the exit code.
 int run(int argc, char** argv, std::unique_ptr<shell::Host> host);
 
-// The setup hook: starts usage analytics once the window exists.
-void setup_app(shell::App& app);
+// Each feature's share of the settings.
+abaninja::login::LoginSettings abaninja_login_settings(const Settings& settings);
+analytics::AnalyticsOptions analytics_options(const Settings& settings);
 
 }  // namespace quillbay::lib

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "lib/build_info.h"
 #include "net/url.h"
 
 namespace quillbay::lib {
@@ -14,11 +15,11 @@ constexpr const char* default_abaninja_api = "https://api.abaninja.ch";
 constexpr const char* default_swidoc = "https://api.swidoc.ch";
 constexpr const char* default_swidoc_web = "https://www.swidoc.ch";
 constexpr const char* default_analytics = "https://eu.i.posthog.com/i/v0/e/";
-constexpr const char* default_analytics_key = QUILLBAY_ANALYTICS_KEY;
+constexpr const char* default_analytics_key = build::analytics_key;
 constexpr const char* default_update =
     "https://www.quillbay.app/_functions/checkUpdate"
     "?target={{target}}&arch={{arch}}&version={{current_version}}";
-constexpr const char* default_update_pubkey = QUILLBAY_UPDATE_PUBKEY;
+constexpr const char* default_update_pubkey = build::update_pubkey;
 
 std::string checked(const char* variable, const char* fallback, bool is_base) {
   const char* value = std::getenv(variable);

@@ -1,6 +1,5 @@
 #include "update/updater_plugin.h"
 
-#include "lib/configuration.h"
 #include "update/install.h"
 
 namespace quillbay::update {
@@ -25,7 +24,8 @@ std::optional<nlohmann::json> UpdaterPlugin::call(shell::App& app, const std::st
   return std::nullopt;
 }
 
-std::unique_ptr<UpdaterPlugin> make_updater_plugin(std::string endpoint, std::string pubkey) {
+std::unique_ptr<UpdaterPlugin> make_updater_plugin(std::string endpoint, std::string pubkey,
+                                                   std::string current_version) {
   // Resolved at start: once an update is installed the path names the new file.
   std::filesystem::path executable;
   try {
@@ -34,7 +34,7 @@ std::unique_ptr<UpdaterPlugin> make_updater_plugin(std::string endpoint, std::st
     // Without it an install fails with its own refusal; the check still works.
   }
   return std::make_unique<UpdaterPlugin>(UpdaterSettings{
-      std::move(endpoint), std::move(pubkey), std::string(lib::version), std::move(executable)});
+      std::move(endpoint), std::move(pubkey), std::move(current_version), std::move(executable)});
 }
 
 }  // namespace quillbay::update

@@ -26,7 +26,9 @@ class UpdaterPlugin : public shell::Plugin {
   std::unique_ptr<Updater> updater_;
 };
 
-// The plugin for the running program, with the build's endpoint and key.
-std::unique_ptr<UpdaterPlugin> make_updater_plugin(std::string endpoint, std::string pubkey);
+// The plugin for the running program, with the endpoint and key of the
+// settings and the running version.
+std::unique_ptr<UpdaterPlugin> make_updater_plugin(std::string endpoint, std::string pubkey,
+                                                   std::string current_version);
 
 }  // namespace quillbay::update
