@@ -1,2 +1,5 @@
 // Written into the page itself: the page shows it before it can ask the core.
-export const APP_VERSION = "2.0.23";
+// package.json holds the one version of the page and the core.
+import { version } from "../package.json";
+
+export const APP_VERSION: string = version;
