@@ -9,15 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "domain/types.h"
 #include "analytics/pipeline.h"
+#include "domain/types.h"
 
 namespace quillbay::analytics {
 
 struct AnalyticsOptions {
   std::optional<std::string> endpoint;  // none: analytics off
   std::string api_key;
-  std::string app_name;  // "$app_name" of every event
+  std::string app_name;     // "$app_name" of every event
   std::string app_version;  // "$app_version", and the sender's "$lib_version"
   std::chrono::milliseconds request_timeout{30'000};
 };

@@ -83,8 +83,8 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
         analytics::init_analytics(options);
         download::cancel_interrupted_downloads(app, download_settings);
       });
-  builder.manage(std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(
-      abaninja_login_settings(settings)));
+  builder.manage(
+      std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(abaninja_login_settings(settings)));
   builder.manage(std::make_shared<swidoc::SwidocState>(
       settings.swidoc_base,
       platform.credentials(swidoc::swidoc_credential_entry(identifier, product_name))));

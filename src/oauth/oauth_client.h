@@ -16,9 +16,9 @@
 #include "net/form.h"
 #include "net/http_client.h"
 #include "oauth/oauth_config.h"
-#include "oauth/token_source.h"
 #include "oauth/redirect.h"
 #include "oauth/token_response.h"
+#include "oauth/token_source.h"
 
 namespace quillbay::oauth {
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace quillbay::swidoc {
 
 SwidocState::SwidocState(std::string api_base,

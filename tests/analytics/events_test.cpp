@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <regex>
 
+#include "analytics/analytics.h"
 #include "domain/app_error.h"
 #include "fakes/fake_analytics.h"
-#include "analytics/analytics.h"
 
 namespace quillbay::analytics {
 namespace {

@@ -1,4 +1,6 @@
 // The run's settings as each feature receives them from the run routine.
+#include "lib/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 
 #include "lib/configuration.h"
 #include "lib/run.h"
-#include "lib/settings.h"
 
 namespace quillbay::lib {
 namespace {

@@ -36,7 +36,8 @@ class OAuthClientTest : public ::testing::Test {
   std::shared_ptr<OAuthClient> make_client(
       TokenContentType encoding = TokenContentType::FormUrlEncoded,
       milliseconds request_timeout = milliseconds(500)) {
-    OAuthConfig config = abaninja::login::abaninja_oauth_config(idp_.base_url(), web_base, api_base);
+    OAuthConfig config =
+        abaninja::login::abaninja_oauth_config(idp_.base_url(), web_base, api_base);
     config.token_content_type = encoding;
     net::HttpClientOptions options;
     options.total_timeout = request_timeout;
