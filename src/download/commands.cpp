@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "abaninja/login/abaninja_state.h"
+#include "analytics/analytics.h"
 #include "domain/app_error.h"
 #include "domain/json_codec.h"
 #include "download/download_state.h"
 #include "download/paths.h"
 #include "download/process/download_job.h"
 #include "download/process/persistence/records.h"
-#include "log/posthog/analytics.h"
 #include "shell/plugins/sql_plugin.h"
 #include "shell/state.h"
 #include "swidoc/swidoc_state.h"

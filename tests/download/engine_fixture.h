@@ -39,7 +39,7 @@ inline constexpr const char* swidoc_token = "swidoc-engine-token";
 inline constexpr const char* connection = "sqlite:default.db";
 
 // Hands out the fake's token; signed out on request.
-class FixedTokens : public abaninja::TokenSource {
+class FixedTokens : public oauth::TokenSource {
  public:
   std::string access_token() override { return std::string(Fake::default_token); }
 };

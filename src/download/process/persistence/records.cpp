@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "analytics/analytics.h"
 #include "domain/json_codec.h"
 #include "domain/row_codec.h"
 #include "download/process/persistence/statements.h"
 #include "download/process/persistence/times.h"
-#include "log/posthog/analytics.h"
 
 namespace quillbay::download::process::persistence {
 namespace {
