@@ -1,6 +1,7 @@
 import "./index.css";
 // Loaded first so that window.__QUILLBAY__ exists before the core sends events.
 import "./bridge";
+import { listenToDownloads } from "./stores/downloadEvents";
 // Applies the theme before anything is drawn.
 import "./stores/themeStore";
 import { RouterProvider } from "@tanstack/react-router";
@@ -10,6 +11,7 @@ import { initI18n } from "./i18n";
 import { createAppRouter } from "./routes/router";
 
 void initI18n();
+void listenToDownloads();
 
 // The web view's own context menu has nothing to offer here.
 document.addEventListener("contextmenu", (event) => event.preventDefault());

@@ -3,3 +3,6 @@
 import { version } from "../package.json";
 
 export const APP_VERSION: string = version;
+
+/** The title of the page's confirmation dialogs and of its notifications. */
+export const PRODUCT_NAME = "Quillbay";

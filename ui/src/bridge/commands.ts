@@ -29,6 +29,86 @@ export type UpdaterProgress =
 
 export const UPDATER_EVENT = "updater_download";
 
+/** The settings of a download job, as `download_start` takes them. */
+export interface DownloadConfig {
+  tenantName: string;
+  tenantId: string;
+  /** Year-month-day. */
+  rangeFrom: string;
+  rangeTo: string;
+  destination: string;
+  /** The core's `SwidocMode` number. */
+  swidoc: number;
+  /** The core's `Language` number. */
+  language: number;
+}
+
+/** A job's counters, as its events carry them. */
+export interface DownloadCounts {
+  total: number;
+  pending: number;
+  running: number;
+  failed: number;
+  done: number;
+  warnings: number;
+  errors: number;
+}
+
+export const DOWNLOAD_STATUS_EVENT = "download_status";
+export const DOWNLOAD_DONE_EVENT = "download_done";
+
+/** `download_status`: one document changed its state. */
+export interface DocumentStatusPayload {
+  status: DownloadCounts;
+  downloadId: number;
+  documentUuid: string;
+  state: number;
+}
+
+/** `download_done`: a job ended; `code` names a failure of the job itself. */
+export interface DownloadDonePayload {
+  status: DownloadCounts;
+  downloadId: number;
+  state: number;
+  code: string | null;
+}
+
+/** A job as the history reads it from its `downloads` row; times are RFC 3339 texts. */
+export interface DownloadRecord {
+  id: number;
+  startedAt: string;
+  endedAt: string | null;
+  tenantId: string;
+  tenantName: string;
+  state: number;
+  rangeFrom: string;
+  rangeTo: string;
+  destination: string;
+  swidoc: number;
+  language: number;
+}
+
+/** One message of a document, newest first in its list. */
+export interface MessageRecord {
+  instant: string;
+  severity: number;
+  code: string;
+}
+
+/** A document as the history reads it from its `documents` row, with its messages. */
+export interface DocumentRecord {
+  downloadId: number;
+  uuid: string;
+  kind: number;
+  date: string;
+  remoteId: string;
+  fileName: string;
+  number: string;
+  state: number;
+  startedAt: string | null;
+  messages: MessageRecord[];
+}
+
 export interface QueryResult {
   rowsAffected: number;
   lastInsertId: number;
@@ -45,10 +125,21 @@ export interface Commands {
   swidoc_sign_in: { args: { token: string }; result: null };
   swidoc_silent_sign_in: { args: NoArgs; result: boolean };
   swidoc_sign_out: { args: NoArgs; result: null };
+  download_start: { args: { config: DownloadConfig }; result: number };
+  download_retry: { args: { downloadId: number }; result: null };
+  download_cancel: { args: NoArgs; result: null };
+  download_path: { args: { document: DocumentRecord; config: DownloadRecord }; result: string };
   update_relaunch: { args: { oldVersion: string; newVersion: string }; result: null };
 
   "plugin:updater|check": { args: NoArgs; result: UpdateOffer | null };
   "plugin:updater|download_and_install": { args: { rid: number }; result: null };
+  "plugin:dialog|open": { args: { options: { multiple: false; directory: true } }; result: string | null };
+  "plugin:dialog|confirm": {
+    args: { message: string; title: string; kind: "info" | "warning" | "error" };
+    result: boolean;
+  };
+  "plugin:notification|notify": { args: { options: { title: string; body: string } }; result: null };
+  "plugin:opener|open_path": { args: { path: string }; result: null };
   "plugin:opener|open_url": { args: { url: string }; result: null };
   "plugin:opener|reveal_item_in_dir": { args: { paths: string[] }; result: null };
   "plugin:path|resolve_directory": { args: { directory: number; path?: string }; result: string };

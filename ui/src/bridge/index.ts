@@ -3,7 +3,7 @@ import type { ArgList, CommandName, QueryResult, ResultOf } from "./commands";
 import { desktopTransport, loopbackTransport, type MessageHandler, type Transport } from "./transport";
 
 export type * from "./commands";
-export { UPDATER_EVENT } from "./commands";
+export { DOWNLOAD_DONE_EVENT, DOWNLOAD_STATUS_EVENT, UPDATER_EVENT } from "./commands";
 
 /** An application error from the core; the other way a call fails is the shell's refusal as text. */
 export interface AppError {

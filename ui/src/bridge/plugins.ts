@@ -39,3 +39,22 @@ export function resolveDirectory(directory: number): Promise<string> {
 export function joinPath(...paths: string[]): Promise<string> {
   return invoke("plugin:path|join", { paths });
 }
+
+/** The system's folder picker for one folder; null when the user cancels. */
+export function pickFolder(): Promise<string | null> {
+  return invoke("plugin:dialog|open", { options: { multiple: false, directory: true } });
+}
+
+/** Asks the user to confirm, with a warning icon and the system's OK and Cancel. */
+export function confirmDialog(message: string, title: string): Promise<boolean> {
+  return invoke("plugin:dialog|confirm", { message, title, kind: "warning" });
+}
+
+export async function notify(title: string, body: string): Promise<void> {
+  await invoke("plugin:notification|notify", { options: { title, body } });
+}
+
+/** Opens a PDF file with the system's default application; a missing file is a failure. */
+export async function openPath(path: string): Promise<void> {
+  await invoke("plugin:opener|open_path", { path });
+}

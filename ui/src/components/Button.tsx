@@ -4,11 +4,13 @@ const variants = {
   primary: "bg-primary text-primary-foreground hover:bg-primary/90",
   secondary: "bg-secondary text-secondary-foreground hover:bg-secondary/80",
   destructive: "bg-destructive text-white hover:bg-destructive/90",
+  outline: "border bg-background shadow-xs hover:bg-accent hover:text-accent-foreground",
   ghost: "hover:bg-accent hover:text-accent-foreground",
 } as const;
 
 const sizes = {
   default: "h-9 px-4 py-2",
+  small: "h-8 gap-1.5 px-3",
   large: "h-10 px-6",
   icon: "size-8",
 } as const;

@@ -5,6 +5,8 @@ import {
   lazyRouteComponent,
 } from "@tanstack/react-router";
 import { RootLayout } from "../components/RootLayout";
+import { readDownloads } from "../lib/historyDatabase";
+import { loadHistoryDetails } from "../lib/historyDetails";
 import { validateSignInSearch } from "./signInSearch";
 
 const rootRoute = createRootRoute({ component: RootLayout });
@@ -13,7 +15,7 @@ const rootRoute = createRootRoute({ component: RootLayout });
 const indexRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/",
-  component: lazyRouteComponent(() => import("./IndexScreen"), "IndexScreen"),
+  component: lazyRouteComponent(() => import("./DownloadScreen"), "DownloadScreen"),
 });
 
 const abaninjaLoginRoute = createRoute({
@@ -37,7 +39,30 @@ const swidocLoginRoute = createRoute({
   component: lazyRouteComponent(() => import("./SwidocTokenScreen"), "SwidocTokenScreen"),
 });
 
-const routeTree = rootRoute.addChildren([indexRoute, abaninjaLoginRoute, abaninjaOtpRoute, swidocLoginRoute]);
+const historyRoute = createRoute({ getParentRoute: () => rootRoute, path: "/history" });
+
+// The history is read anew on every entry and refresh; a failing read shows the router's error display.
+const historyIndexRoute = createRoute({
+  getParentRoute: () => historyRoute,
+  path: "/",
+  loader: () => readDownloads(),
+  component: lazyRouteComponent(() => import("./HistoryScreen"), "HistoryScreen"),
+});
+
+const historyDownloadIdRoute = createRoute({
+  getParentRoute: () => historyRoute,
+  path: "/$downloadId",
+  loader: ({ params }) => loadHistoryDetails(Number.parseInt(params.downloadId, 10)),
+  component: lazyRouteComponent(() => import("./HistoryDetailsScreen"), "HistoryDetailsScreen"),
+});
+
+const routeTree = rootRoute.addChildren([
+  indexRoute,
+  abaninjaLoginRoute,
+  abaninjaOtpRoute,
+  swidocLoginRoute,
+  historyRoute.addChildren([historyIndexRoute, historyDownloadIdRoute]),
+]);
 
 export function createAppRouter() {
   return createRouter({ routeTree });

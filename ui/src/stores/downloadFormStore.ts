@@ -1,6 +1,7 @@
 import { create } from "zustand";
 import type { TenantInfo } from "../bridge";
 import { DirectoryKind, joinPath, resolveDirectory } from "../bridge/plugins";
+import { yearRange } from "../lib/dateText";
 import { SwidocMode } from "../lib/swidocMode";
 import { useAbaninjaStore } from "./abaninjaStore";
 import { useSwidocStore } from "./swidocStore";
@@ -13,15 +14,47 @@ interface DownloadFormState {
   tenantId: string | null;
   tenant: TenantInfo | null;
   destination: string | null;
+  /** Calendar dates at local midnight; the range may be given backwards. */
+  rangeFrom: Date;
+  rangeTo: Date;
+  /** "year-0", "year-1", … or "custom" once a date is typed or picked. */
+  range: string;
   swidoc: SwidocMode;
 }
 
-export const useDownloadFormStore = create<DownloadFormState>()(() => ({
-  tenantId: null,
-  tenant: null,
-  destination: null,
-  swidoc: SwidocMode.Off,
-}));
+/** `rangeFrom`, `rangeTo` and `range` of a preset "year-N": the year N years before `now`'s. */
+export function presetRange(name: string, now: Date = new Date()) {
+  const [kind, count] = name.split("-");
+  const years = Number.parseInt(count, 10);
+  if (kind !== "year" || Number.isNaN(years)) return { range: name };
+  const { from, to } = yearRange(now.getFullYear() - years);
+  return { rangeFrom: from, rangeTo: to, range: name };
+}
+
+export const useDownloadFormStore = create<DownloadFormState>()(() => {
+  const { from, to } = yearRange(new Date().getFullYear());
+  return {
+    tenantId: null,
+    tenant: null,
+    destination: null,
+    rangeFrom: from,
+    rangeTo: to,
+    range: "year-0",
+    swidoc: SwidocMode.Off,
+  };
+});
+
+export function setRangePreset(name: string): void {
+  useDownloadFormStore.setState(presetRange(name));
+}
+
+export function setRangeFrom(date: Date): void {
+  useDownloadFormStore.setState({ rangeFrom: date, range: "custom" });
+}
+
+export function setRangeTo(date: Date): void {
+  useDownloadFormStore.setState({ rangeTo: date, range: "custom" });
+}
 
 export function selectTenant(uuid: string): void {
   const tenant = useAbaninjaStore.getState().tenants.find((entry) => entry.uuid === uuid);

@@ -1,0 +1,103 @@
+// The page's handle on the history tables: reads and deletes only, each a
+// statement of its own on the core's open connection.
+import { execute, select, type DocumentRecord, type DownloadRecord, type MessageRecord } from "../bridge";
+
+interface DownloadRow {
+  id: number;
+  started_at: string;
+  ended_at: string | null;
+  tenant_id: string;
+  tenant_name: string;
+  state: number;
+  range_from: string;
+  range_to: string;
+  destination: string;
+  swidoc: number;
+  language: number;
+}
+
+interface DocumentRow {
+  download_id: number;
+  uuid: string;
+  kind: number;
+  date: string;
+  remote_id: string;
+  file_name: string;
+  number: string;
+  state: number;
+  started_at: string | null;
+}
+
+interface MessageRow {
+  document_uuid: string;
+  instant: string;
+  severity: number;
+  code: string;
+}
+
+function downloadRecord(row: DownloadRow): DownloadRecord {
+  return {
+    id: row.id,
+    startedAt: row.started_at,
+    endedAt: row.ended_at,
+    tenantId: row.tenant_id,
+    tenantName: row.tenant_name,
+    state: row.state,
+    rangeFrom: row.range_from,
+    rangeTo: row.range_to,
+    destination: row.destination,
+    swidoc: row.swidoc,
+    language: row.language,
+  };
+}
+
+function documentRecord(row: DocumentRow, messages: MessageRecord[]): DocumentRecord {
+  return {
+    downloadId: row.download_id,
+    uuid: row.uuid,
+    kind: row.kind,
+    date: row.date,
+    remoteId: row.remote_id,
+    fileName: row.file_name,
+    number: row.number,
+    state: row.state,
+    startedAt: row.started_at,
+    messages,
+  };
+}
+
+/** Every job, newest start first. */
+export async function readDownloads(): Promise<DownloadRecord[]> {
+  const rows = await select<DownloadRow>("SELECT * FROM downloads ORDER BY started_at DESC");
+  return rows.map(downloadRecord);
+}
+
+export async function readDownload(id: number): Promise<DownloadRecord | null> {
+  const [row] = await select<DownloadRow>("SELECT * FROM downloads WHERE id = ?", [id]);
+  return row ? downloadRecord(row) : null;
+}
+
+/** A job's documents, newest date first, each with its messages, newest first. */
+export async function readDocuments(id: number): Promise<DocumentRecord[]> {
+  const documents = await select<DocumentRow>("SELECT * FROM documents WHERE download_id = ? ORDER BY date DESC", [id]);
+  const messages = await select<MessageRow>("SELECT * FROM messages WHERE download_id = ? ORDER BY instant DESC", [id]);
+  const byDocument = new Map<string, MessageRecord[]>(documents.map((row) => [row.uuid, []]));
+  for (const { document_uuid, instant, severity, code } of messages) {
+    // A message of no listed document is dropped.
+    byDocument.get(document_uuid)?.push({ instant, severity, code });
+  }
+  return documents.map((row) => documentRecord(row, byDocument.get(row.uuid)!));
+}
+
+/** One job's records; the statements run one after another, and those done stay done. */
+export async function deleteDownload(id: number): Promise<void> {
+  await execute("DELETE FROM documents WHERE download_id = ?", [id]);
+  await execute("DELETE FROM messages WHERE download_id = ?", [id]);
+  await execute("DELETE FROM downloads WHERE id = ?", [id]);
+}
+
+export async function deleteAllDownloads(): Promise<void> {
+  await execute("DELETE FROM documents");
+  await execute("DELETE FROM messages");
+  await execute("DELETE FROM downloads");
+}

@@ -1,0 +1,251 @@
+import { getRouteApi, useRouter } from "@tanstack/react-router";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { File, FolderOpen, Info, RotateCcw, SquareX, Trash2, TriangleAlert } from "lucide-react";
+import { ContextMenu } from "radix-ui";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { invoke, type DocumentRecord, type MessageRecord } from "../bridge";
+import { openPath, revealItemInDir } from "../bridge/plugins";
+import { AsyncActions } from "../components/AsyncActions";
+import { SeverityBadge, StateBadge } from "../components/Badge";
+import { DownloadProgress } from "../components/DownloadProgress";
+import { HistoryCard } from "../components/HistoryCard";
+import { dateLocale } from "../dateLocale";
+import { confirmWarning } from "../lib/confirmWarning";
+import { deleteDownload } from "../lib/historyDatabase";
+import { isStale, summarize } from "../lib/historySummary";
+import { ProcessState, Severity } from "../lib/processState";
+import { parseInstant, relativeForm } from "../lib/relativeDate";
+import { reportError } from "../lib/reportError";
+import { translateErrorCode } from "../i18n";
+import { retryDownload, useDownloadStore } from "../stores/downloadStore";
+
+const route = getRouteApi("/history/$downloadId");
+
+type Row = { kind: "document"; document: DocumentRecord } | { kind: "message"; document: DocumentRecord; message: MessageRecord };
+
+/** The screen's lines: each document, then its messages. */
+function rowsOf(documents: DocumentRecord[]): Row[] {
+  return documents.flatMap((document) => [
+    { kind: "document" as const, document },
+    ...document.messages.map((message) => ({ kind: "message" as const, document, message })),
+  ]);
+}
+
+function Summary({ documents }: { documents: DocumentRecord[] }) {
+  const summary = useMemo(() => summarize(documents), [documents]);
+  return (
+    <div className="flex flex-wrap items-center gap-2" data-testid="summary">
+      {summary.pending > 0 && <StateBadge state={ProcessState.Pending} count={summary.pending} />}
+      {summary.running > 0 && <StateBadge state={ProcessState.Running} count={summary.running} />}
+      {summary.done > 0 && <StateBadge state={ProcessState.Done} count={summary.done} />}
+      <div className="h-4 w-px bg-border" data-testid="summary-separator" />
+      {summary.warnings > 0 && <SeverityBadge severity={Severity.Warning} count={summary.warnings} />}
+      {summary.errors > 0 && <SeverityBadge severity={Severity.Error} count={summary.errors} />}
+    </div>
+  );
+}
+
+function SeverityIcon({ severity, stale }: { severity: number; stale: boolean }) {
+  const shape = "size-4 shrink-0";
+  if (severity === Severity.Error) return <SquareX className={`${shape} ${stale ? "" : "text-destructive"}`} />;
+  if (severity === Severity.Warning) return <TriangleAlert className={`${shape} ${stale ? "" : "text-warning"}`} />;
+  return <Info className={`${shape} text-primary`} />;
+}
+
+function MessageRow({ document, message }: { document: DocumentRecord; message: MessageRecord }) {
+  const stale = isStale(message, document);
+  const instant = parseInstant(message.instant);
+  return (
+    <div className={`flex items-center gap-2 py-0.5 pl-2 text-xs ${stale ? "opacity-50" : ""}`} data-testid="message">
+      <SeverityIcon severity={message.severity} stale={stale} />
+      <span>
+        {translateErrorCode(message.code)} ({instant ? relativeForm(instant, new Date(), dateLocale()) : message.instant})
+      </span>
+    </div>
+  );
+}
+
+const menuItem =
+  "flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-sm outline-none select-none data-[highlighted]:bg-accent [&_svg]:size-4";
+
+function DocumentRow({ document, onOpen, onReveal }: {
+  document: DocumentRecord;
+  onOpen: (document: DocumentRecord) => void;
+  onReveal: (document: DocumentRecord) => void;
+}) {
+  const { t } = useTranslation();
+  return (
+    <div className="border-t pt-2 pb-1" data-testid="document">
+      <div className="flex items-center gap-2 text-sm">
+        <StateBadge state={document.state} />
+        <ContextMenu.Root>
+          <ContextMenu.Trigger asChild>
+            <span className="truncate" data-testid="file-name">
+              {document.fileName}
+            </span>
+          </ContextMenu.Trigger>
+          <ContextMenu.Portal>
+            <ContextMenu.Content className="z-50 w-52 rounded-md border bg-popover p-1 text-popover-foreground shadow-md">
+              <ContextMenu.Item className={menuItem} onSelect={() => onOpen(document)}>
+                <File />
+                {t("history/details/open-pdf")}
+              </ContextMenu.Item>
+              <ContextMenu.Item className={menuItem} onSelect={() => onReveal(document)}>
+                <FolderOpen />
+                {t("history/details/open-folder")}
+              </ContextMenu.Item>
+            </ContextMenu.Content>
+          </ContextMenu.Portal>
+        </ContextMenu.Root>
+      </div>
+    </div>
+  );
+}
+
+/** Re-reads the job while it runs, at the pace of the refresh stamp, and once more when it ends. */
+function useLiveRefresh(id: number) {
+  const router = useRouter();
+  const downloadId = useDownloadStore((state) => state.downloadId);
+  const invalidate = useDownloadStore((state) => state.invalidate);
+  const previous = useRef(downloadId);
+  const first = useRef(true);
+  useEffect(() => {
+    const wasRunning = previous.current === id;
+    previous.current = downloadId;
+    // Entering the route has just loaded it.
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    // The end of the job reloads once more, so its last documents and the summary are final.
+    if (downloadId === id || wasRunning) {
+      void router.invalidate({ filter: (match) => match.routeId === "/history/$downloadId" });
+    }
+  }, [router, id, downloadId, invalidate]);
+}
+
+export function HistoryDetailsScreen() {
+  const { t } = useTranslation();
+  const router = useRouter();
+  const { documents, download, canRetry } = route.useLoaderData();
+  const id = Number.parseInt(route.useParams().downloadId, 10);
+  const downloadId = useDownloadStore((state) => state.downloadId);
+  const [busy, setBusy] = useState(false);
+  const running = downloadId === id;
+  const scroller = useRef<HTMLDivElement>(null);
+  const rows = useMemo(() => rowsOf(documents), [documents]);
+  // Only the lines in view are drawn: a job may hold ten thousand documents.
+  // eslint-disable-next-line react-hooks/incompatible-library -- the page is not built with React Compiler
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: (index) => (rows[index].kind === "document" ? 37 : 20),
+    overscan: 12,
+  });
+  useLiveRefresh(id);
+
+  async function pathOf(document: DocumentRecord): Promise<string> {
+    return invoke("download_path", { document, config: download! });
+  }
+
+  async function withFile(document: DocumentRecord, act: (path: string) => Promise<void>) {
+    try {
+      if (!download) throw new Error("the job's record is gone");
+      await act(await pathOf(document));
+    } catch (failure) {
+      console.error(failure);
+      reportError({ code: "history/file-not-found" });
+    }
+  }
+
+  async function retry() {
+    if (!download || !canRetry) return;
+    if (useDownloadStore.getState().downloadId !== null) {
+      reportError({ code: "download/already-downloading" });
+      return;
+    }
+    setBusy(true);
+    try {
+      await retryDownload(download.id);
+    } catch (failure) {
+      reportError(failure);
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function remove() {
+    setBusy(true);
+    try {
+      if (download && (await confirmWarning(t("history/details/delete-confirm")))) {
+        await deleteDownload(download.id);
+        router.history.back();
+      }
+    } catch (failure) {
+      reportError(failure);
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <HistoryCard
+      title={t("history/details/title")}
+      summary={<Summary documents={documents} />}
+      contentRef={scroller}
+      footer={
+        <>
+          <div className="flex-1">{running && <DownloadProgress />}</div>
+          <AsyncActions
+            loading={busy}
+            readOnly={running}
+            items={[
+              {
+                label: t("history/details/retry"),
+                icon: <RotateCcw />,
+                disabled: !canRetry,
+                onSelect: () => void retry(),
+              },
+              {
+                label: t("history/details/delete"),
+                icon: <Trash2 />,
+                destructive: true,
+                onSelect: () => void remove(),
+              },
+            ]}
+          />
+        </>
+      }
+    >
+      {rows.length === 0 ? (
+        <p className="py-6 text-center text-sm text-muted-foreground">{t("history/details/no-documents")}</p>
+      ) : (
+        <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+          {virtualizer.getVirtualItems().map((item) => {
+            const row = rows[item.index];
+            return (
+              <div
+                key={item.key}
+                data-index={item.index}
+                ref={virtualizer.measureElement}
+                className="absolute inset-x-0 top-0"
+                style={{ transform: `translateY(${item.start}px)` }}
+              >
+                {row.kind === "document" ? (
+                  <DocumentRow
+                    document={row.document}
+                    onOpen={(document) => void withFile(document, openPath)}
+                    onReveal={(document) => void withFile(document, revealItemInDir)}
+                  />
+                ) : (
+                  <MessageRow document={row.document} message={row.message} />
+                )}
+              </div>
+            );
+          })}
+        </div>
+      )}
+    </HistoryCard>
+  );
+}

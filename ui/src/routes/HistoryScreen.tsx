@@ -1,0 +1,113 @@
+import { getRouteApi, useRouter } from "@tanstack/react-router";
+import { format, isSameDay } from "date-fns";
+import { Trash2 } from "lucide-react";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import type { DownloadRecord } from "../bridge";
+import { AsyncActions } from "../components/AsyncActions";
+import { StateBadge } from "../components/Badge";
+import { HistoryCard } from "../components/HistoryCard";
+import { ShowDetailsLink } from "../components/ShowDetailsLink";
+import { dateLocale } from "../dateLocale";
+import { confirmWarning } from "../lib/confirmWarning";
+import { formatDateText, parseIsoDate } from "../lib/dateText";
+import { deleteAllDownloads } from "../lib/historyDatabase";
+import { parseInstant, relativeForm } from "../lib/relativeDate";
+import { reportError } from "../lib/reportError";
+
+const route = getRouteApi("/history/");
+
+/** Today's start in words ("today at 9:15 AM"), an earlier one as "dd.MM.yyyy HH:mm". */
+export function startText(startedAt: string, now: Date): string {
+  const instant = parseInstant(startedAt);
+  if (!instant) return startedAt;
+  return isSameDay(instant, now) ? relativeForm(instant, now, dateLocale()) : format(instant, "dd.MM.yyyy HH:mm");
+}
+
+/** "01.01.2025 - 31.12.2025", the stored calendar dates whatever the time zone. */
+export function rangeText({ rangeFrom, rangeTo }: DownloadRecord): string {
+  const show = (text: string) => {
+    const date = parseIsoDate(text);
+    return date ? formatDateText(date) : text;
+  };
+  return `${show(rangeFrom)} - ${show(rangeTo)}`;
+}
+
+const cell = "px-2 py-2 text-left align-middle whitespace-nowrap";
+
+export function HistoryScreen() {
+  const { t } = useTranslation();
+  const router = useRouter();
+  const downloads = route.useLoaderData();
+  const [busy, setBusy] = useState(false);
+  const now = new Date();
+
+  async function deleteHistory() {
+    setBusy(true);
+    try {
+      if (await confirmWarning(t("history/overview/delete-confirm"))) {
+        await deleteAllDownloads();
+        await router.invalidate();
+      }
+    } catch (failure) {
+      reportError(failure);
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <HistoryCard
+      title={t("history/overview/title")}
+      footer={
+        <>
+          <span />
+          <AsyncActions
+            loading={busy}
+            readOnly={false}
+            items={[
+              {
+                label: t("history/overview/delete"),
+                icon: <Trash2 />,
+                destructive: true,
+                onSelect: () => void deleteHistory(),
+              },
+            ]}
+          />
+        </>
+      }
+    >
+      <table className="w-full text-sm" data-testid="downloads">
+        <thead className="border-b">
+          <tr className="text-muted-foreground">
+            <th className={`${cell} font-medium`}>{t("history/state/label")}</th>
+            <th className={`${cell} font-medium`}>{t("history/overview/started-at")}</th>
+            <th className={`${cell} font-medium`}>{t("history/overview/tenant")}</th>
+            <th className={`${cell} font-medium`}>{t("history/overview/range")}</th>
+            <th className={cell} />
+          </tr>
+        </thead>
+        <tbody>
+          {downloads.map((download) => (
+            <tr key={download.id} className="border-b last:border-0">
+              <td className={cell}>
+                <StateBadge state={download.state} />
+              </td>
+              <td className={cell}>{startText(download.startedAt, now)}</td>
+              <td className={`${cell} max-w-48 truncate`}>{download.tenantName}</td>
+              <td className={cell}>{rangeText(download)}</td>
+              <td className={`${cell} text-right`}>
+                <ShowDetailsLink downloadId={download.id} />
+              </td>
+            </tr>
+          ))}
+        </tbody>
+        {downloads.length === 0 && (
+          <caption className="caption-bottom py-4 text-sm text-muted-foreground">
+            {t("history/overview/no-downloads")}
+          </caption>
+        )}
+      </table>
+    </HistoryCard>
+  );
+}
