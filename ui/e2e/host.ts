@@ -9,8 +9,14 @@ import { createInterface } from "node:readline";
 export interface TestHost {
   /** The address the host printed, with its token. */
   url: string;
+  /** The database the host opened and migrated, shared with the page's SQL calls. */
+  databasePath: string;
+  /** One call through the host's IPC envelope, as the page makes it; answers the envelope. */
+  call(cmd: string, args: Record<string, unknown>): Promise<{ ok: unknown } | { err: unknown }>;
   stop(): Promise<void>;
 }
+
+const IDENTIFIER = "app.quillbay.desktop";
 
 const LISTENING = /^listening (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/;
 const START_TIMEOUT_MS = 30_000;
@@ -137,7 +143,18 @@ export async function startTestHost(settings: Record<string, string> = {}): Prom
         fail(`the test host ended before it listened (exit ${code ?? signal})`);
       });
     });
-    return { url, stop };
+    const call = async (cmd: string, args: Record<string, unknown>) => {
+      const ipc = new URL("/ipc", url);
+      ipc.search = new URL(url).search;
+      const response = await fetch(ipc, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ cmd, args }),
+      });
+      if (!response.ok) throw new Error(`the test host answered HTTP ${response.status}`);
+      return (await response.json()) as { ok: unknown } | { err: unknown };
+    };
+    return { url, databasePath: join(dirs.XDG_CONFIG_HOME, IDENTIFIER, "default.db"), call, stop };
   } catch (error) {
     await stop();
     throw error;

@@ -5,7 +5,7 @@ const DEMO = { email: "demo@example.com", password: "demo-password", otp: "12345
 const SWIDOC_TOKEN = "demo-swidoc-token";
 
 test("the AbaNinja sign-in with a one-time code, against the core", async ({ app }) => {
-  await app.getByRole("link", { name: "Connect to AbaNinja" }).click();
+  await app.getByTestId("tenant-select").click();
   await app.getByLabel("Email").fill(DEMO.email);
   await app.getByLabel("Password").fill("wrong");
   await app.getByRole("button", { name: "Sign in" }).click();
@@ -25,13 +25,13 @@ test("the AbaNinja sign-in with a one-time code, against the core", async ({ app
   await code.pressSequentially(DEMO.otp);
   await app.getByRole("button", { name: "Sign in" }).click();
 
-  await expect(app.getByTestId("tenant")).toHaveText(DEMO.tenant);
+  await expect(app.getByTestId("tenant-select")).toContainText(DEMO.tenant);
   await expect(app).toHaveURL(/\/$/);
   expect(await app.evaluate(() => window.__QUILLBAY__!.invoke("abaninja_is_signed_in"))).toBe(true);
 });
 
 test("the Swidoc token, against the core", async ({ app }) => {
-  await app.getByRole("link", { name: "Connect", exact: true }).click();
+  await app.getByRole("button", { name: "Connect", exact: true }).click();
   const token = app.getByLabel("API token");
   await token.fill("not-the-token");
   await app.getByRole("button", { name: "Connect" }).click();
@@ -40,6 +40,6 @@ test("the Swidoc token, against the core", async ({ app }) => {
 
   await token.fill(`  ${SWIDOC_TOKEN}\n`);
   await app.getByRole("button", { name: "Connect" }).click();
-  await expect(app.getByTestId("swidoc")).toHaveText("10 years");
+  await expect(app.getByTestId("archive-duration")).toHaveText("10 years");
   await expect(app).toHaveURL(/\/$/);
 });

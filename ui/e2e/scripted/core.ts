@@ -1,6 +1,8 @@
 // A scripted core behind the desktop transport: the page's calls reach these
 // handlers in the test, which answer them and may send events.
 import { test as base, type Page } from "@playwright/test";
+import { HistoryTables } from "../history";
+import { startTestHost, type TestHost } from "../host";
 import { keepToLoopback } from "../loopbackOnly";
 
 export type Call = { cmd: string; args: Record<string, unknown> };
@@ -53,7 +55,42 @@ export class ScriptedCore {
   }
 }
 
-export const test = base.extend<{ core: ScriptedCore }>({
+// The core's services on the discard port: the host behind the SQL calls never needs them.
+const NOWHERE = "http://127.0.0.1:9";
+const NO_SERVICES = {
+  QUILLBAY_ABANINJA_IDP_BASE: NOWHERE,
+  QUILLBAY_ABANINJA_WEB_BASE: NOWHERE,
+  QUILLBAY_ABANINJA_API_BASE: NOWHERE,
+  QUILLBAY_SWIDOC_BASE: NOWHERE,
+  QUILLBAY_SWIDOC_WEB_BASE: NOWHERE,
+};
+
+export const test = base.extend<{ core: ScriptedCore; history: HistoryTables }, { sqlHost: TestHost }>({
+  // A loopback host whose SQL plugin runs the page's statements on the database its migrations made.
+  sqlHost: [
+    async ({}, use) => {
+      const host = await startTestHost(NO_SERVICES);
+      try {
+        await use(host);
+      } finally {
+        await host.stop();
+      }
+    },
+    { scope: "worker" },
+  ],
+  // Empty history tables for each test; the page's SQL calls go to the host.
+  history: async ({ core, sqlHost }, use) => {
+    const tables = new HistoryTables(sqlHost.databasePath);
+    tables.clear();
+    for (const cmd of ["plugin:sql|select", "plugin:sql|execute"]) {
+      core.on(cmd, async ({ args }) => {
+        const reply = await sqlHost.call(cmd, args);
+        if ("err" in reply) throw reply.err;
+        return reply.ok;
+      });
+    }
+    await use(tables);
+  },
   core: async ({ page, context }, use) => {
     await keepToLoopback(context);
     const core = new ScriptedCore(page);

@@ -1,5 +1,5 @@
 import type { Page, TestInfo } from "@playwright/test";
-import { expect, test } from "./core";
+import { expect, test, type ScriptedCore } from "./core";
 
 // Pictures of every screen in both themes, for a person to look at; they stay in the output folder.
 async function picture(page: Page, testInfo: TestInfo, name: string) {
@@ -8,6 +8,18 @@ async function picture(page: Page, testInfo: TestInfo, name: string) {
   await page.waitForTimeout(600);
   await page.screenshot({ path: testInfo.outputPath(`${name}.png`) });
 }
+
+const tenant = { uuid: "u1", name: "Muster AG", initials: null, initials_color: "#0f8ef2", logo: null, language: 1 };
+
+async function home(page: Page, core: ScriptedCore) {
+  core.on("abaninja_is_signed_in", () => true);
+  core.on("abaninja_tenants", () => [tenant]);
+  core.on("swidoc_silent_sign_in", () => true);
+  await page.goto("/");
+  await expect(page.getByTestId("download-screen")).toBeVisible();
+}
+
+const counts = { total: 8, pending: 3, running: 2, failed: 1, done: 2, warnings: 1, errors: 1 };
 
 for (const theme of ["light", "dark"] as const) {
   test.describe(`in the ${theme} theme`, () => {
@@ -42,7 +54,7 @@ for (const theme of ["light", "dark"] as const) {
     test("the sign-in screens", async ({ page, core }, testInfo) => {
       core.on("abaninja_sign_in", () => "otp");
       await page.goto("/");
-      await page.getByRole("link", { name: "Connect to AbaNinja" }).click();
+      await page.getByTestId("tenant-select").click();
       await page.getByLabel("Email").fill("anna@example.com");
       await picture(page, testInfo, `abaninja-login-${theme}`);
       await page.getByLabel("Password").fill("secret");
@@ -50,9 +62,61 @@ for (const theme of ["light", "dark"] as const) {
       await page.getByLabel("Two-factor authentication").pressSequentially("1234");
       await picture(page, testInfo, `abaninja-otp-${theme}`);
       await page.goto("/");
-      await page.getByRole("link", { name: "Connect", exact: true }).click();
+      await page.getByRole("button", { name: "Connect", exact: true }).click();
       await page.getByLabel("API token").fill("eyJhbGciOiJIUzI1NiJ9.example-token");
       await picture(page, testInfo, `swidoc-token-${theme}`);
+    });
+
+    test("the download screen, idle, with its calendar, and running", async ({ page, core }, testInfo) => {
+      core.on("download_start", () => 12);
+      await home(page, core);
+      await picture(page, testInfo, `download-${theme}`);
+      await page.locator("#range-from").press("ArrowDown");
+      await expect(page.getByRole("dialog").getByRole("grid")).toBeVisible();
+      await picture(page, testInfo, `download-calendar-${theme}`);
+      await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: "Start" }).click();
+      await core.emit("download_status", { status: counts, downloadId: 12, documentUuid: "d", state: 2 });
+      await expect(page.getByRole("progressbar")).toHaveAttribute("aria-valuenow", "38");
+      await picture(page, testInfo, `download-running-${theme}`);
+      await core.emit("download_done", { status: counts, downloadId: 12, state: 3, code: null });
+      await expect(page.locator("[data-sonner-toast]")).toBeVisible();
+      await picture(page, testInfo, `download-done-${theme}`);
+    });
+
+    test("the history overview and a job's details with its menu", async ({ page, core, history }, testInfo) => {
+      const now = new Date();
+      const earlier = new Date(now.getTime() - 3_600_000).toISOString().replace("Z", "+00:00");
+      history.add({
+        downloads: [
+          { id: 1, started_at: "2025-03-04T08:15:00+00:00", state: 3, tenant_name: "Muster AG", range_from: "2024-01-01", range_to: "2024-12-31" },
+          { id: 2, started_at: earlier, state: 2, tenant_name: "Beispiel GmbH", range_from: "2025-01-01", range_to: "2025-12-31" },
+        ],
+        documents: [
+          { uuid: "a", download_id: 1, date: "2024-03-05", file_name: "2024-03-05 Rechnung 2024-001.pdf", state: 2, started_at: earlier },
+          { uuid: "b", download_id: 1, date: "2024-02-10", file_name: "2024-02-10 Beleg R-2024-001.pdf", state: 3, started_at: earlier },
+          { uuid: "c", download_id: 1, date: "2024-01-02", file_name: "2024-01-02 Gutschrift CN-7.pdf", state: 0 },
+        ],
+        messages: [
+          { download_id: 1, document_uuid: "a", instant: now.toISOString().replace("Z", "+00:00"), severity: 1, code: "download/file-overwritten" },
+          { download_id: 1, document_uuid: "b", instant: now.toISOString().replace("Z", "+00:00"), severity: 2, code: "download/fetch-failed" },
+          { download_id: 1, document_uuid: "b", instant: "2025-03-04T08:16:00+00:00", severity: 2, code: "download/fetch-failed" },
+        ],
+      });
+      await home(page, core);
+      await page.getByRole("link", { name: "Show history" }).click();
+      await expect(page.getByTestId("downloads").locator("tbody tr")).toHaveCount(2);
+      await picture(page, testInfo, `history-${theme}`);
+      await page.getByRole("link", { name: "Show details" }).nth(1).click();
+      await expect(page.getByTestId("document")).toHaveCount(3);
+      await picture(page, testInfo, `history-details-${theme}`);
+      await page.getByTestId("file-name").first().click({ button: "right" });
+      await expect(page.getByRole("menuitem", { name: "Open PDF" })).toBeVisible();
+      await picture(page, testInfo, `history-menu-${theme}`);
+      await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: "Actions" }).click();
+      await expect(page.getByRole("menuitem", { name: "Retry" })).toBeVisible();
+      await picture(page, testInfo, `history-actions-${theme}`);
     });
   });
 }

@@ -12,7 +12,7 @@ const tenant = (uuid: string, name: string) => ({
 
 async function openAbaninjaSignIn(page: Page) {
   await page.goto("/");
-  await page.getByRole("link", { name: "Connect to AbaNinja" }).click();
+  await page.getByTestId("tenant-select").click();
   await expect(page).toHaveURL(/\/abaninja\/login\?redirect=%2F$/);
 }
 
@@ -35,7 +35,7 @@ test("a sign-in that asks for a code keeps redirect and ends on it with the firs
   await page.getByLabel("Two-factor authentication").pressSequentially("12a4");
   await page.getByRole("button", { name: "Sign in" }).click();
 
-  await expect(page.getByTestId("tenant")).toHaveText("Alpha AG");
+  await expect(page.getByTestId("tenant-select")).toContainText("Alpha AG");
   await expect(page).toHaveURL(/127\.0\.0\.1:\d+\/$/);
   expect(core.calls.filter((call) => !call.cmd.startsWith("plugin:") && !call.cmd.endsWith("silent_sign_in"))).toEqual([
     { cmd: "abaninja_is_signed_in", args: {} },
@@ -118,11 +118,11 @@ test.describe("the Swidoc token", () => {
   test("is sent without the line break it was pasted with, and archiving becomes ten years", async ({ page, core }) => {
     core.on("swidoc_sign_in", () => null);
     await page.goto("/");
-    await page.getByRole("link", { name: "Connect", exact: true }).click();
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
     await expect(page).toHaveURL(/\/swidoc\/login$/);
     await page.getByLabel("API token").fill("\t tok-123\n");
     await page.getByRole("button", { name: "Connect" }).click();
-    await expect(page.getByTestId("swidoc")).toHaveText("10 years");
+    await expect(page.getByTestId("archive-duration")).toHaveText("10 years");
     expect(core.calls.find((call) => call.cmd === "swidoc_sign_in")).toEqual({
       cmd: "swidoc_sign_in",
       args: { token: "tok-123" },
@@ -134,7 +134,7 @@ test.describe("the Swidoc token", () => {
       throw { code: "swidoc/token-invalid" };
     });
     await page.goto("/");
-    await page.getByRole("link", { name: "Connect", exact: true }).click();
+    await page.getByRole("button", { name: "Connect", exact: true }).click();
     await page.getByRole("button", { name: "Connect" }).click();
     expect(core.names()).not.toContain("swidoc_sign_in");
 

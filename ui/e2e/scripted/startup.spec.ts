@@ -47,7 +47,7 @@ test("start-up restores the session and shows the home screen", async ({ page, c
   core.on("swidoc_silent_sign_in", () => true);
   await recordStatusLines(page);
   await page.goto("/");
-  await expect(page.getByTestId("tenant")).toHaveText("Beispiel GmbH");
+  await expect(page.getByTestId("tenant-select")).toContainText("Beispiel GmbH");
   expect(core.names()).toEqual([
     "plugin:updater|check",
     "abaninja_is_signed_in",
@@ -74,7 +74,8 @@ test("a failing restore step shows one toast and skips the rest", async ({ page,
   expect(core.names()).not.toContain("swidoc_silent_sign_in");
   expect(core.names()).not.toContain("plugin:path|resolve_directory");
   expect(await page.evaluate(() => localStorage.getItem("destination"))).toBeNull();
-  await expect(page.getByTestId("tenant")).toHaveText("Connect to AbaNinja");
+  // Signed in, but without tenants: none is chosen.
+  await expect(page.getByTestId("tenant-select")).toHaveText("Select tenant");
 });
 
 test("a failed update check only reaches the console", async ({ page, core }) => {
