@@ -3,9 +3,15 @@
 // all on 127.0.0.1, with a small demo account. Prints one JSON line naming
 // the settings that point the application at them, then serves until
 // SIGTERM or SIGINT.
+//
+// QUILLBAY_FAKE_API_FAULTS may hold a JSON list of faults of the web API,
+// each {"path": pattern, "status"?: number, "delayMs"?: number, "times"?:
+// number}: the requests whose path matches wait that long and are answered
+// with that status, `times` times (-1, the default: all).
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +49,18 @@ sigset_t ending_signals() {
   return signals;
 }
 
+void add_faults(FakeAbaninjaApi& api) {
+  const char* text = std::getenv("QUILLBAY_FAKE_API_FAULTS");
+  if (!text || !*text) return;
+  for (const auto& fault : nlohmann::json::parse(text)) {
+    quillbay::fakes::ApiFault made;
+    if (fault.contains("status")) made.status = fault.at("status").get<int>();
+    made.delay = std::chrono::milliseconds(fault.value("delayMs", 0));
+    made.times = fault.value("times", -1);
+    api.add_fault(fault.at("path").get<std::string>(), made);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -55,6 +73,7 @@ int main() {
   idp.add_account({"demo@example.com", "demo-password", std::string("123456")});
   api.set_token_validator(idp.token_validator());
   add_demo_data(api);
+  add_faults(api);
 
   FakeSwidoc swidoc;
   swidoc.start();

@@ -46,12 +46,24 @@ export interface FakeServices {
   stop(): Promise<void>;
 }
 
-export async function startFakeServices(): Promise<FakeServices> {
+/** A fault of the fake web API: requests whose path matches the pattern wait, or fail with the status. */
+export interface ApiFault {
+  path: string;
+  status?: number;
+  delayMs?: number;
+  /** How many requests it hits; all when not given. */
+  times?: number;
+}
+
+export async function startFakeServices(faults: ApiFault[] = []): Promise<FakeServices> {
   const executable = process.env.QUILLBAY_FAKE_SERVICES;
   if (!executable) {
     throw new Error("QUILLBAY_FAKE_SERVICES is not set: point it at the fake-services executable of a build");
   }
-  const child = spawn(executable, [], { stdio: ["ignore", "pipe", "inherit"] });
+  const child = spawn(executable, [], {
+    env: { ...process.env, QUILLBAY_FAKE_API_FAULTS: JSON.stringify(faults) },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
   const stop = () => kill(child);
   try {
     const env = await new Promise<Record<string, string>>((resolve, reject) => {

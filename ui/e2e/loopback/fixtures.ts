@@ -1,12 +1,14 @@
 import { test as base, type Page } from "@playwright/test";
-import { startFakeServices, startTestHost, type FakeServices, type TestHost } from "../host";
+import { startFakeServices, startTestHost, type ApiFault, type FakeServices, type TestHost } from "../host";
 import { keepToLoopback } from "../loopbackOnly";
 
-export const test = base.extend<{ app: Page }, { services: FakeServices; host: TestHost }>({
+export const test = base.extend<{ app: Page }, { apiFaults: ApiFault[]; services: FakeServices; host: TestHost }>({
+  // What the fake web API gets wrong; a file that sets it runs with fakes and a host of its own.
+  apiFaults: [[], { scope: "worker", option: true }],
   // One set of fakes and one host per worker; both are stopped, and the host's folders removed, when it ends.
   services: [
-    async ({}, use) => {
-      const services = await startFakeServices();
+    async ({ apiFaults }, use) => {
+      const services = await startFakeServices(apiFaults);
       try {
         await use(services);
       } finally {
