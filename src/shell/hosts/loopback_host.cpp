@@ -246,7 +246,10 @@ class LoopbackHost : public Host {
       return true;
     });
     if (!complete) return refuse(response, 413, "the call is too large");
-    response.set_content(call(std::move(body)), "application/json");
+    // With a character set, so that cpp-httplib leaves the answer as it is:
+    // it would Brotli-compress a bare application/json at its slowest
+    // setting, seconds for the history of a large job.
+    response.set_content(call(std::move(body)), "application/json; charset=utf-8");
   }
 
   std::string call(std::string body) {

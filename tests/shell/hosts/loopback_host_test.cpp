@@ -143,6 +143,14 @@ TEST_F(LoopbackHostTest, RunsOnlyJsonCallsOfOurOwnPage) {
   EXPECT_EQ(notified(), accepted);
 }
 
+TEST_F(LoopbackHostTest, AnswersACallUncompressedWhateverTheClientAccepts) {
+  const Answer answer =
+      post(notify("plain"), "application/json", {{"Accept-Encoding", "gzip, deflate, br"}});
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.headers.count("Content-Encoding"), 0u);
+  EXPECT_EQ(answer.body, R"({"ok":null})");
+}
+
 // A connection that asked for the event stream and holds it open.
 class EventStream {
  public:
