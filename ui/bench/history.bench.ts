@@ -1,0 +1,133 @@
+// Figures of the history screens with a large database: printed, never asserted.
+import { test, type Page } from "@playwright/test";
+import { HistoryTables } from "../e2e/history";
+import { startFakeServices, startTestHost } from "../e2e/host";
+import { keepToLoopback } from "../e2e/loopbackOnly";
+
+const DOCUMENTS = 10_000;
+const MESSAGES = 2_000;
+const JOBS = 1_000;
+const BIG_JOB = JOBS + 1;
+
+/** One job of many documents, some of them with a message, and many small jobs; all written at once. */
+function seed(tables: HistoryTables) {
+  tables.run(`
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${JOBS})
+INSERT INTO downloads (id, started_at, ended_at, state, tenant_id, tenant_name, range_from, range_to, destination, language, swidoc)
+SELECT i, printf('2025-%02d-%02dT08:%02d:00+00:00', 1 + i % 12, 1 + i % 28, i % 60), NULL, 2,
+       '7c1f3d7e-0000-4000-8000-000000000001', printf('Tenant %d', i), '2024-01-01', '2024-12-31', '/tmp/none', 1, 0 FROM n;
+INSERT INTO downloads (id, started_at, ended_at, state, tenant_id, tenant_name, range_from, range_to, destination, language, swidoc)
+VALUES (${BIG_JOB}, '2026-01-05T08:00:00+00:00', '2026-01-05T09:00:00+00:00', 3,
+        '7c1f3d7e-0000-4000-8000-000000000001', 'Muster AG', '2024-01-01', '2024-12-31', '/tmp/none', 1, 0);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${DOCUMENTS})
+INSERT INTO documents (uuid, download_id, kind, date, remote_id, file_name, number, started_at, ended_at, state)
+SELECT printf('doc-%05d', i), ${BIG_JOB}, 1, printf('2024-%02d-%02d', 1 + i % 12, 1 + i % 28), printf('%d', 900000 + i),
+       printf('2024 Rechnung %05d.pdf', i), printf('R-%05d', i), '2026-01-05T08:00:00+00:00', NULL, CASE WHEN i % 5 = 0 THEN 3 ELSE 2 END FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${MESSAGES})
+INSERT INTO messages (download_id, document_uuid, instant, severity, code, data)
+SELECT ${BIG_JOB}, printf('doc-%05d', i * 5), '2026-01-05T08:30:00+00:00', 2, 'download/fetch-failed', NULL FROM n;
+COMMIT;`);
+}
+
+/** Milliseconds of `run`, measured in the page from its start to the first frame drawn once `count` elements match. */
+async function frameTimed(page: Page, run: () => Promise<unknown>, selector: string, count: number): Promise<number> {
+  await page.evaluate(() => ((window as unknown as { __t0: number }).__t0 = performance.now()));
+  await run();
+  await page.waitForFunction(([css, n]) => document.querySelectorAll(css as string).length >= (n as number), [selector, count]);
+  return page.evaluate(
+    () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now() - (window as unknown as { __t0: number }).__t0))),
+  );
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value: number) => `${value.toFixed(0)} ms`;
+
+test("the history screens with a large database", async ({ page, context }) => {
+  const services = await startFakeServices();
+  const host = await startTestHost(services.env);
+  try {
+    seed(new HistoryTables(host.databasePath));
+    await keepToLoopback(context);
+    await page.goto(host.url);
+    await page.getByTestId("download-screen").waitFor();
+
+    const overview = await frameTimed(
+      page,
+      () => page.getByRole("link", { name: "Show history" }).click(),
+      '[data-testid="downloads"] tbody tr',
+      JOBS + 1,
+    );
+    console.log(`history overview, ${JOBS + 1} jobs: all rows drawn after ${ms(overview)}`);
+
+    const firstRows = await frameTimed(
+      page,
+      () => page.locator(`a[href="/history/${BIG_JOB}"]`).click(),
+      '[data-testid="document"]',
+      1,
+    );
+    const drawn = await page.getByTestId("document").count();
+    console.log(`details, ${DOCUMENTS} documents and ${MESSAGES} messages: first rows after ${ms(firstRows)} (${drawn} document rows drawn)`);
+
+    // Scrolling through the list: the intervals between frames while it moves.
+    const frames = await page.evaluate(async () => {
+      const scroller = document.querySelector('[data-testid="history-content"]')!;
+      const stamps: number[] = [];
+      const end = performance.now() + 2000;
+      await new Promise<void>((resolve) => {
+        const step = (now: number) => {
+          stamps.push(now);
+          scroller.scrollTop += 400;
+          if (now < end) requestAnimationFrame(step);
+          else resolve();
+        };
+        requestAnimationFrame(step);
+      });
+      return stamps.slice(1).map((stamp, i) => stamp - stamps[i]);
+    });
+    console.log(
+      `details, scrolling 400 px a frame for 2 s: ${frames.length} frames, median ${ms(median(frames))}, longest ${ms(Math.max(...frames))}`,
+    );
+
+    // Live reloads: sign in, retry the job, and time each reload the refresh stamp asks for.
+    await page.getByTestId("close").click();
+    await page.getByTestId("close").click();
+    await page.getByTestId("tenant-select").click();
+    await page.getByLabel("Email").fill("demo@example.com");
+    await page.getByLabel("Password").fill("demo-password");
+    await page.getByLabel("Password").press("Enter");
+    await page.getByLabel("Two-factor authentication").pressSequentially("123456");
+    await page.getByRole("button", { name: "Sign in" }).click();
+    await page.getByTestId("download-screen").waitFor();
+    await page.getByRole("link", { name: "Show history" }).click();
+    await page.locator(`a[href="/history/${BIG_JOB}"]`).click();
+    await page.getByTestId("document").first().waitFor();
+
+    // A reload is three statements, from the documents' to the job's; it ends with the frame drawn after it.
+    const reloads: number[] = [];
+    let started: number | null = null;
+    const statement = (body: string | null) => /FROM (\w+)/.exec(body ?? "")?.[1];
+    page.on("request", (request) => {
+      if (request.url().includes("/ipc") && statement(request.postData()) === "documents") started = Date.now();
+    });
+    page.on("requestfinished", async (request) => {
+      if (started === null || statement(request.postData()) !== "downloads") return;
+      const since = started;
+      started = null;
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve))).catch(() => undefined);
+      reloads.push(Date.now() - since);
+    });
+    await page.getByRole("button", { name: "Actions" }).click();
+    await page.getByRole("menuitem", { name: "Retry" }).click();
+    await page.waitForTimeout(8000);
+    console.log(
+      reloads.length === 0
+        ? "details, live reloads while the job runs: none in 8 s"
+        : `details, live reloads while the job runs: ${reloads.length} in 8 s, median ${ms(median(reloads))}, longest ${ms(Math.max(...reloads))}`,
+    );
+    await page.evaluate(() => window.__QUILLBAY__!.invoke("download_cancel"));
+  } finally {
+    await host.stop();
+    await services.stop();
+  }
+});
