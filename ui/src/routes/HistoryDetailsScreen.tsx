@@ -2,9 +2,9 @@ import { getRouteApi, useRouter } from "@tanstack/react-router";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { File, FolderOpen, Info, RotateCcw, SquareX, Trash2, TriangleAlert } from "lucide-react";
 import { ContextMenu } from "radix-ui";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke, type DocumentRecord, type MessageRecord } from "../bridge";
+import { invoke, type DocumentRecord, type DownloadRecord, type MessageRecord } from "../bridge";
 import { openPath, revealItemInDir } from "../bridge/plugins";
 import { AsyncActions } from "../components/AsyncActions";
 import { SeverityBadge, StateBadge } from "../components/Badge";
@@ -69,10 +69,21 @@ function MessageRow({ document, message }: { document: DocumentRecord; message: 
 const menuItem =
   "flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-sm outline-none select-none data-[highlighted]:bg-accent [&_svg]:size-4";
 
-function DocumentRow({ document, onOpen, onReveal }: {
+/** Opens or reveals a document's file; any failure, a missing file above all, shows one text. */
+async function withFile(document: DocumentRecord, download: DownloadRecord | null, act: (path: string) => Promise<void>) {
+  try {
+    if (!download) throw new Error("the job's record is gone");
+    await act(await invoke("download_path", { document, config: download }));
+  } catch (failure) {
+    console.error(failure);
+    reportError({ code: "history/file-not-found" });
+  }
+}
+
+// Lines keep their props while the list scrolls, so only the lines that come into view are drawn.
+const DocumentRow = memo(function DocumentRow({ document, download }: {
   document: DocumentRecord;
-  onOpen: (document: DocumentRecord) => void;
-  onReveal: (document: DocumentRecord) => void;
+  download: DownloadRecord | null;
 }) {
   const { t } = useTranslation();
   return (
@@ -87,11 +98,14 @@ function DocumentRow({ document, onOpen, onReveal }: {
           </ContextMenu.Trigger>
           <ContextMenu.Portal>
             <ContextMenu.Content className="z-50 w-52 rounded-md border bg-popover p-1 text-popover-foreground shadow-md">
-              <ContextMenu.Item className={menuItem} onSelect={() => onOpen(document)}>
+              <ContextMenu.Item className={menuItem} onSelect={() => void withFile(document, download, openPath)}>
                 <File />
                 {t("history/details/open-pdf")}
               </ContextMenu.Item>
-              <ContextMenu.Item className={menuItem} onSelect={() => onReveal(document)}>
+              <ContextMenu.Item
+                className={menuItem}
+                onSelect={() => void withFile(document, download, revealItemInDir)}
+              >
                 <FolderOpen />
                 {t("history/details/open-folder")}
               </ContextMenu.Item>
@@ -99,6 +113,47 @@ function DocumentRow({ document, onOpen, onReveal }: {
           </ContextMenu.Portal>
         </ContextMenu.Root>
       </div>
+    </div>
+  );
+});
+
+const MessageLine = memo(MessageRow);
+
+/** The documents and their messages; only the lines in view are drawn, a job may hold ten thousand. */
+function DocumentLines({ documents, download, scroller }: {
+  documents: DocumentRecord[];
+  download: DownloadRecord | null;
+  /** The card's scrolling content, once it is there. */
+  scroller: HTMLDivElement | null;
+}) {
+  const rows = useMemo(() => rowsOf(documents), [documents]);
+  // eslint-disable-next-line react-hooks/incompatible-library -- the page is not built with React Compiler
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller,
+    estimateSize: (index) => (rows[index].kind === "document" ? 37 : 20),
+    overscan: 12,
+  });
+  return (
+    <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+      {virtualizer.getVirtualItems().map((item) => {
+        const row = rows[item.index];
+        return (
+          <div
+            key={item.key}
+            data-index={item.index}
+            ref={virtualizer.measureElement}
+            className="absolute inset-x-0 top-0"
+            style={{ transform: `translateY(${item.start}px)` }}
+          >
+            {row.kind === "document" ? (
+              <DocumentRow document={row.document} download={download} />
+            ) : (
+              <MessageLine document={row.document} message={row.message} />
+            )}
+          </div>
+        );
+      })}
     </div>
   );
 }
@@ -133,31 +188,9 @@ export function HistoryDetailsScreen() {
   const downloadId = useDownloadStore((state) => state.downloadId);
   const [busy, setBusy] = useState(false);
   const running = downloadId === id;
-  const scroller = useRef<HTMLDivElement>(null);
-  const rows = useMemo(() => rowsOf(documents), [documents]);
-  // Only the lines in view are drawn: a job may hold ten thousand documents.
-  // eslint-disable-next-line react-hooks/incompatible-library -- the page is not built with React Compiler
-  const virtualizer = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: (index) => (rows[index].kind === "document" ? 37 : 20),
-    overscan: 12,
-  });
+  // In state: the list below it measures itself before a ref to it would be set.
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   useLiveRefresh(id);
-
-  async function pathOf(document: DocumentRecord): Promise<string> {
-    return invoke("download_path", { document, config: download! });
-  }
-
-  async function withFile(document: DocumentRecord, act: (path: string) => Promise<void>) {
-    try {
-      if (!download) throw new Error("the job's record is gone");
-      await act(await pathOf(document));
-    } catch (failure) {
-      console.error(failure);
-      reportError({ code: "history/file-not-found" });
-    }
-  }
 
   async function retry() {
     if (!download || !canRetry) return;
@@ -193,7 +226,7 @@ export function HistoryDetailsScreen() {
     <HistoryCard
       title={t("history/details/title")}
       summary={<Summary documents={documents} />}
-      contentRef={scroller}
+      contentRef={setScroller}
       footer={
         <>
           <div className="flex-1">{running && <DownloadProgress />}</div>
@@ -218,33 +251,10 @@ export function HistoryDetailsScreen() {
         </>
       }
     >
-      {rows.length === 0 ? (
+      {documents.length === 0 ? (
         <p className="py-6 text-center text-sm text-muted-foreground">{t("history/details/no-documents")}</p>
       ) : (
-        <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
-          {virtualizer.getVirtualItems().map((item) => {
-            const row = rows[item.index];
-            return (
-              <div
-                key={item.key}
-                data-index={item.index}
-                ref={virtualizer.measureElement}
-                className="absolute inset-x-0 top-0"
-                style={{ transform: `translateY(${item.start}px)` }}
-              >
-                {row.kind === "document" ? (
-                  <DocumentRow
-                    document={row.document}
-                    onOpen={(document) => void withFile(document, openPath)}
-                    onReveal={(document) => void withFile(document, revealItemInDir)}
-                  />
-                ) : (
-                  <MessageRow document={row.document} message={row.message} />
-                )}
-              </div>
-            );
-          })}
-        </div>
+        <DocumentLines documents={documents} download={download} scroller={scroller} />
       )}
     </HistoryCard>
   );
