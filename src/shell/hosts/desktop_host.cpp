@@ -48,6 +48,7 @@ void set_window_icon(GtkWindow* window) {
 
 class DesktopHost : public Host {
  public:
+  explicit DesktopHost(bool automation) : automation_(automation) {}
   ~DesktopHost() override { destroy(); }
 
   PlatformLayers platform(const AppConfig& config) override {
@@ -74,14 +75,20 @@ class DesktopHost : public Host {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    if (automation_) {
+      webkit_web_context_set_automation_allowed(context, TRUE);
+      g_signal_connect(context, "automation-started", G_CALLBACK(&DesktopHost::on_automation),
+                       this);
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::quillbay",
                      G_CALLBACK(&DesktopHost::on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler,
-                                                                          nullptr);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                         "user-content-manager", content, nullptr));
+                                                                           nullptr);
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                     "is-controlled-by-automation", static_cast<gboolean>(automation_), nullptr));
     g_object_unref(context);
     g_object_unref(content);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&DesktopHost::on_decide_policy), nullptr);
@@ -235,6 +242,17 @@ class DesktopHost : public Host {
     return TRUE;
   }
 
+  // A driver's session drives the application's own window, never a second one.
+  static void on_automation(WebKitWebContext*, WebKitAutomationSession* session,
+                            gpointer self_pointer) {
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&DesktopHost::automated_view),
+                     self_pointer);
+  }
+
+  static WebKitWebView* automated_view(WebKitAutomationSession*, gpointer self_pointer) {
+    return static_cast<DesktopHost*>(self_pointer)->view_;
+  }
+
   static void on_destroy(GtkWidget*, gpointer self_pointer) {
     auto* self = static_cast<DesktopHost*>(self_pointer);
     // The last window closed: the application ends.
@@ -248,6 +266,7 @@ class DesktopHost : public Host {
     }
   }
 
+  const bool automation_;
   App* app_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -256,6 +275,8 @@ class DesktopHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_desktop_host() { return std::make_unique<DesktopHost>(); }
+std::unique_ptr<Host> make_desktop_host(bool automation) {
+  return std::make_unique<DesktopHost>(automation);
+}
 
 }  // namespace quillbay::shell
