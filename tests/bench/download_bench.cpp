@@ -130,8 +130,11 @@ std::size_t peak_memory_kib(pid_t pid) {
 std::string mib(std::size_t kib) { return fixed(static_cast<double>(kib) / 1024.0, 1) + " MiB"; }
 
 // Waits for a child's end while the bench may be interrupted.
-void wait_for_exit(ChildProcess& child) {
-  while (!child.wait_exit(50ms)) check_interrupted();
+int wait_for_exit(ChildProcess& child) {
+  for (;;) {
+    if (const auto code = child.wait_exit(50ms)) return *code;
+    check_interrupted();
+  }
 }
 
 // --- the fake services -----------------------------------------------------------
@@ -518,10 +521,11 @@ CurlRun run_curl(const std::filesystem::path& config, bool parallel) {
   args.insert(args.end(), {"-K", config.string()});
   const auto start = Clock::now();
   ChildProcess curl(program_on_path("curl"), args, {});
-  wait_for_exit(curl);
+  const int code = wait_for_exit(curl);
   CurlRun run;
   run.seconds = seconds_between(start, Clock::now());
-  if (!curl.standard_error().empty()) std::cerr << "curl: " << curl.standard_error();
+  // In parallel mode curl draws its meter all the same: only a failure's text counts.
+  if (code != 0) std::cerr << "curl ended with " << code << ": " << curl.standard_error();
   std::istringstream lines(curl.standard_output());
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) run.times.push_back(std::stod(line));
