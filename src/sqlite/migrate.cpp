@@ -71,6 +71,13 @@ std::unique_ptr<Connection> open_and_migrate(const std::filesystem::path& file,
   const bool is_new = !std::filesystem::exists(file) || std::filesystem::file_size(file) == 0;
   auto connection = std::make_unique<Connection>(file);
   if (is_new) connection->execute_script("PRAGMA journal_mode = WAL");
+  // With write-ahead logging a commit need not reach the disk at once: a
+  // power cut may lose the last commits but never corrupts the file, and a
+  // job's document states are written often (two commits a document).
+  const auto mode = connection->select("PRAGMA journal_mode");
+  if (!mode.empty() && mode.front().at(0) == Value(std::string("wal"))) {
+    connection->execute_script("PRAGMA synchronous = NORMAL");
+  }
   apply_migrations(*connection, migrations);
   return connection;
 }

@@ -334,6 +334,11 @@ void FakeAbaninjaApi::set_file(const std::string& path, std::string bytes) {
   files_[path] = std::move(bytes);
 }
 
+void FakeAbaninjaApi::set_made_up_file_size(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  made_up_file_size_ = bytes;
+}
+
 // --- checks --------------------------------------------------------------------
 
 void FakeAbaninjaApi::set_token_validator(std::function<bool(const std::string&)> validator) {
@@ -409,8 +414,12 @@ json FakeAbaninjaApi::journal_entry(std::uint32_t booking_number, std::uint64_t 
       {"booking_number", booking_number}, {"document_id", document_id}, {"valuta_date", valuta_date}};
 }
 
-std::string FakeAbaninjaApi::pdf_bytes(std::string_view path) {
-  return "%PDF-1.4\n% fake document " + std::string(path) + "\n%%EOF\n";
+std::string FakeAbaninjaApi::pdf_bytes(std::string_view path, std::size_t size) {
+  const std::string head = "%PDF-1.4\n% fake document " + std::string(path) + "\n";
+  const std::string tail = "%%EOF\n";
+  const std::size_t padding =
+      size > head.size() + tail.size() ? size - head.size() - tail.size() : 0;
+  return head + std::string(padding, ' ') + tail;
 }
 
 // --- serving ---------------------------------------------------------------------
@@ -664,7 +673,7 @@ FakeAbaninjaApi::Answer FakeAbaninjaApi::serve_file(const Exchange& exchange) {
   const std::string& path = exchange.seen.path;
   if (const auto it = files_.find(path); it != files_.end()) return {200, it->second, "application/pdf"};
   if (!path.ends_with(".pdf")) return {404, json{{"error", "not found"}}.dump()};
-  return {200, pdf_bytes(path), "application/pdf"};
+  return {200, pdf_bytes(path, made_up_file_size_), "application/pdf"};
 }
 
 // With mutex_ held.

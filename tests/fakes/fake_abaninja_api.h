@@ -111,6 +111,8 @@ class FakeAbaninjaApi {
   void set_paging(PagingScript script);
   // The bytes served at files_base + path; others below /files are made up.
   void set_file(const std::string& path, std::string bytes);
+  // Made-up files padded to this many bytes (0: as short as they come).
+  void set_made_up_file_size(std::size_t bytes);
 
   // --- checks ------------------------------------------------------------------
   void set_token_validator(std::function<bool(const std::string& token)> validator);
@@ -135,8 +137,8 @@ class FakeAbaninjaApi {
                                         const std::string& end);
   static nlohmann::json journal_entry(std::uint32_t booking_number, std::uint64_t document_id,
                                       const std::string& valuta_date);
-  // The made-up PDF of a file path below /files.
-  static std::string pdf_bytes(std::string_view path);
+  // The made-up PDF of a file path below /files, at least `size` bytes long.
+  static std::string pdf_bytes(std::string_view path, std::size_t size = 0);
 
  private:
   struct Answer;
@@ -178,6 +180,7 @@ class FakeAbaninjaApi {
   std::map<std::string, std::vector<nlohmann::json>> accounting_years_;
   std::map<std::pair<std::string, std::uint64_t>, std::vector<nlohmann::json>> journal_;
   std::map<std::string, std::string> files_;
+  std::size_t made_up_file_size_ = 0;
   std::size_t page_size_ = 1000;
   PagingScript paging_;
   std::function<bool(const std::string&)> token_validator_;

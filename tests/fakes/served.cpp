@@ -8,7 +8,12 @@
 namespace quillbay::fakes {
 
 Served::Served(std::string name)
-    : name_(std::move(name)), server_(std::make_unique<httplib::Server>()) {}
+    : name_(std::move(name)), server_(std::make_unique<httplib::Server>()) {
+  // An answer's head and body are written apart: without this the body
+  // would wait for the client's delayed acknowledgement (some 40 ms) on every
+  // reused connection, which no real service does.
+  server_->set_tcp_nodelay(true);
+}
 
 Served::~Served() { stop(); }
 

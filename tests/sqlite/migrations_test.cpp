@@ -76,6 +76,25 @@ TEST_F(MigrationsTest, AFirstStartCreatesThePresentSchemaInWalMode) {
   EXPECT_EQ(std::get<std::string>(columns[2].at(0)), "document_uuid");
 }
 
+// A commit in WAL mode need not wait for the disk (the file stays sound on a
+// power cut); a file in rollback-journal mode keeps full syncing, which it
+// needs to stay sound.
+TEST_F(MigrationsTest, OnlyAWalFileCommitsWithoutWaitingForTheDisk) {
+  const auto synchronous = [](Connection& db) {
+    return std::get<std::int64_t>(db.select("PRAGMA synchronous")[0].at(0));
+  };
+  EXPECT_EQ(synchronous(*open_and_migrate(file_, app_migrations())), 1);
+
+  const std::filesystem::path journaled = dir_.path() / "journaled.db";
+  {
+    Connection db(journaled);
+    db.execute_script("PRAGMA journal_mode = DELETE; CREATE TABLE t (x)");
+  }
+  auto db = open_and_migrate(journaled, app_migrations());
+  EXPECT_EQ(std::get<std::string>(db->select("PRAGMA journal_mode")[0].at(0)), "delete");
+  EXPECT_EQ(synchronous(*db), 2);
+}
+
 TEST_F(MigrationsTest, AFileOfTheEarlierReleaseLosesItsHistoryAndGetsThePresentTables) {
   {
     auto db = open_and_migrate(file_, {app_migrations()[0]});
