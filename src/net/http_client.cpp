@@ -368,7 +368,7 @@ class HttpClient::Impl {
 
  private:
   struct Lease {
-    explicit Lease(Impl& owner) : owner(owner), handle(owner.acquire()) {}
+    explicit Lease(Impl& pool) : owner(pool), handle(pool.acquire()) {}
     ~Lease() { owner.release(handle); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;

@@ -71,7 +71,7 @@ TEST_F(ListingTest, TheLatestMetaDecidesWhenTheListEnds) {
       {"max_page 3", {.meta = nlohmann::json{{"max_page", 3}, {"total_entries", 9}}}, 3},
   };
   fake.set_page_size(1000);
-  for (int i = 0; i < 1000; ++i) {
+  for (std::uint64_t i = 0; i < 1000; ++i) {
     fake.add_report(tenant, "receipts", FakeAbaninjaApi::report(i + 1, "u", "n", "2024-05-01"));
   }
   for (const Case& c : cases) {

@@ -75,7 +75,7 @@ int two_digits(std::string_view text, std::size_t pos) {
 // YYYY-MM-DD with a month of 1 to 12 and a day of 1 to 31.
 bool is_iso_date(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (const std::size_t pos : {0, 1, 2, 3, 5, 6, 8, 9}) {
+  for (const std::size_t pos : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
     if (!is_digit(text[pos])) return false;
   }
   const int month = two_digits(text, 5);

@@ -114,7 +114,7 @@ std::optional<std::string> decode_base64_strict(const std::string& text) {
     const bool last = i + 4 == text.size();
     std::array<int, 4> v{};
     int padding = 0;
-    for (int j = 0; j < 4; ++j) {
+    for (std::size_t j = 0; j < 4; ++j) {
       const char c = text[i + j];
       if (c == '=' && last && j >= 2) {
         ++padding;
@@ -125,7 +125,8 @@ std::optional<std::string> decode_base64_strict(const std::string& text) {
       v[j] = base64_value(c);
       if (v[j] < 0) return std::nullopt;
     }
-    const unsigned bits = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    // Four values of 0 to 63: 24 bits, never negative.
+    const auto bits = static_cast<unsigned>((v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3]);
     out += static_cast<char>((bits >> 16) & 0xFF);
     if (padding < 2) out += static_cast<char>((bits >> 8) & 0xFF);
     if (padding < 1) out += static_cast<char>(bits & 0xFF);

@@ -193,10 +193,10 @@ void FakeUpdateServer::answer_download(httplib::Response& response) {
   const std::size_t sent = fault == UpdateFault::CutShort ? length / 2 : length;
   response.set_content_provider(
       length, "application/octet-stream",
-      [served = std::move(served), sent](std::size_t offset, std::size_t length,
+      [served = std::move(served), sent](std::size_t offset, std::size_t wanted,
                                          httplib::DataSink& sink) {
         if (offset >= sent) return false;  // breaks the connection off
-        const std::size_t part = std::min({length, sent - offset, std::size_t{64 * 1024}});
+        const std::size_t part = std::min({wanted, sent - offset, std::size_t{64 * 1024}});
         return sink.write(served.data() + offset, part);
       });
 }

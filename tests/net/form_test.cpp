@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"empty_values", {{"otp", ""}, {"login", "Anmelden"}}, "otp=&login=Anmelden"},
         EncodeCase{"keys_encoded_too", {{"a b&", "c"}}, "a+b%26=c"},
         EncodeCase{"empty_key", {{"", "v"}}, "=v"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 struct DecodeCase {
   const char* name;
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"repeated_keys_kept", "a=1&a=2", {{"a", "1"}, {"a", "2"}}},
                       DecodeCase{"hex_any_case", "%C3%a9=%c3%A9", {{"é", "é"}}},
                       DecodeCase{"encoded_separators", "k=%26%3D", {{"k", "&="}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(FormDecode, RefusesBrokenEscapesWithoutQuotingTheText) {
   for (const std::string text :

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Method::Put, "", {}, raw_body("application/pdf", std::string("%PDF\0\x01", 6))},
                  {"PUT", "application/pdf", true, std::string("%PDF\0\x01", 6)}},
         SendCase{"delete", {Method::Delete, "", {}, std::nullopt}, {"DELETE", "", false, ""}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(HttpClient, SendsDefaultHeadersUnlessTheRequestReplacesThem) {
   TestServer server;

@@ -12,7 +12,7 @@ namespace {
 // `fallback`, so the waiting task always wakes.
 template <class T>
 struct PendingAnswer {
-  explicit PendingAnswer(T fallback) : fallback(std::move(fallback)) {}
+  explicit PendingAnswer(T unanswered) : fallback(std::move(unanswered)) {}
   std::promise<T> promise;
   T fallback;
   bool settled = false;
