@@ -9,10 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string read_text(const json& value) {
-  if (!value.is_string()) throw_invalid_type(value, "a string");
-  return value.get<std::string>();
-}
+std::string read_text(const json& value) { return read_scalar<std::string>(value, "a string"); }
 
 double read_amount(const json& value) {
   if (!value.is_number()) throw_invalid_type(value, "a number");
@@ -20,18 +17,10 @@ double read_amount(const json& value) {
 }
 
 Date read_date(const json& value) {
-  if (!value.is_string()) throw_invalid_type(value, "a date text");
-  return parse_date(value.get_ref<const std::string&>());
+  return parse_date(read_scalar<std::string>(value, "a date text"));
 }
 
-std::uint8_t read_u8(const json& value) {
-  if (!value.is_number_integer()) throw_invalid_type(value, "u8");
-  const bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() <= 255
-                                                   : value.get<std::int64_t>() >= 0 &&
-                                                         value.get<std::int64_t>() <= 255;
-  if (!in_range) throw DecodeError("invalid value: integer `" + value.dump() + "`, expected u8");
-  return static_cast<std::uint8_t>(value.get<std::uint64_t>());
-}
+std::uint8_t read_u8(const json& value) { return read_scalar<std::uint8_t>(value, "u8"); }
 
 template <class E>
 std::string accepted_values() {
@@ -83,15 +72,23 @@ nlohmann::ordered_json optional_json(const std::optional<T>& field) {
 
 std::string describe_json_value(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "boolean `" + value.dump() + "`";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string";
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
+    case json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case json::value_t::string:
+      return "string";
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -256,20 +253,17 @@ void to_json(nlohmann::ordered_json& out, const Document& document) {
 
 void to_json(nlohmann::ordered_json& out, const DownloadConfig& config) {
   out = nlohmann::ordered_json{
-      {"language", to_number(config.language)},
-      {"tenantId", config.tenant_id},
-      {"tenantName", config.tenant_name},
-      {"rangeFrom", format_date(config.range_from)},
-      {"rangeTo", format_date(config.range_to)},
-      {"destination", config.destination},
+      {"language", to_number(config.language)},  {"tenantId", config.tenant_id},
+      {"tenantName", config.tenant_name},        {"rangeFrom", format_date(config.range_from)},
+      {"rangeTo", format_date(config.range_to)}, {"destination", config.destination},
       {"swidoc", to_number(config.swidoc)},
   };
 }
 
 void to_json(nlohmann::ordered_json& out, const DownloadCounts& counts) {
   out = nlohmann::ordered_json{
-      {"total", counts.total},   {"pending", counts.pending},   {"running", counts.running},
-      {"failed", counts.failed}, {"done", counts.done},         {"warnings", counts.warnings},
+      {"total", counts.total},   {"pending", counts.pending}, {"running", counts.running},
+      {"failed", counts.failed}, {"done", counts.done},       {"warnings", counts.warnings},
       {"errors", counts.errors},
   };
 }

@@ -3,11 +3,13 @@
 // a refused command reports; writing puts enumerations as numbers and dates
 // as "%Y-%m-%d" text.
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "domain/types.h"
 
@@ -27,6 +29,55 @@ nlohmann::json parse_json_strict(std::string_view text, std::optional<int> max_d
 std::string describe_json_value(const nlohmann::json& value);
 // Throws DecodeError "invalid type: <what the value is>, expected <expected>".
 [[noreturn]] void throw_invalid_type(const nlohmann::json& value, std::string_view expected);
+
+// Why a JSON value is not the scalar asked for: another JSON type, or a
+// number outside the type's range.
+enum class ScalarFault { kNone, kType, kRange };
+
+// Whether `value` is a T: std::string, bool, or an unsigned integer type
+// (a non-negative JSON integer of at most T's maximum; fractions, negatives
+// and numbers too large are refused, never rounded or wrapped).
+template <class T>
+ScalarFault scalar_fault(const nlohmann::json& value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return value.is_string() ? ScalarFault::kNone : ScalarFault::kType;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return value.is_boolean() ? ScalarFault::kNone : ScalarFault::kType;
+  } else {
+    static_assert(std::is_unsigned_v<T>, "a scalar is text, a boolean or an unsigned integer");
+    if (!value.is_number_integer()) return ScalarFault::kType;
+    constexpr std::uint64_t max = std::numeric_limits<T>::max();
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<std::uint64_t>() <= max
+                          : value.get<std::int64_t>() >= 0 &&
+                                static_cast<std::uint64_t>(value.get<std::int64_t>()) <= max;
+    return fits ? ScalarFault::kNone : ScalarFault::kRange;
+  }
+}
+
+// The value as a T; otherwise `refuse(fault)`, which must throw, so that
+// each caller words its own refusal.
+template <class T, class Refuse>
+T read_scalar_with(const nlohmann::json& value, Refuse&& refuse) {
+  const ScalarFault fault = scalar_fault<T>(value);
+  if (fault != ScalarFault::kNone) {
+    refuse(fault);
+    throw DecodeError("refused scalar");  // a `refuse` that returns still refuses
+  }
+  return value.get<T>();
+}
+
+// The value as a T; otherwise DecodeError "invalid type: <what the value is>,
+// expected <expected>" or "invalid value: <what the value is>, expected
+// <expected>" for a number out of range.
+template <class T>
+T read_scalar(const nlohmann::json& value, std::string_view expected) {
+  return read_scalar_with<T>(value, [&](ScalarFault fault) {
+    if (fault == ScalarFault::kType) throw_invalid_type(value, expected);
+    throw DecodeError("invalid value: " + describe_json_value(value) + ", expected " +
+                      std::string(expected));
+  });
+}
 
 // An enumeration from a non-negative JSON integer of at most 255 that is one
 // of the accepted values; otherwise DecodeError, for example

@@ -21,18 +21,16 @@ const json& member(const json& object, const char* key) {
                             expected);
 }
 
+// A value of another type, and a negative, fractional or too large number,
+// are all of the wrong type here.
 std::string text_member(const json& object, const char* key) {
-  const json& value = member(object, key);
-  if (!value.is_string()) wrong_type(key, "a string");
-  return value.get<std::string>();
+  return domain::read_scalar_with<std::string>(
+      member(object, key), [&](domain::ScalarFault) { wrong_type(key, "a string"); });
 }
 
 std::uint64_t u64_member(const json& object, const char* key) {
-  const json& value = member(object, key);
-  // A negative, fractional or too large number is none of ours: the parser
-  // keeps u64 only for non-negative integers that fit.
-  if (!value.is_number_unsigned()) wrong_type(key, "u64");
-  return value.get<std::uint64_t>();
+  return domain::read_scalar_with<std::uint64_t>(
+      member(object, key), [&](domain::ScalarFault) { wrong_type(key, "u64"); });
 }
 
 }  // namespace

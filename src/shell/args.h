@@ -2,12 +2,12 @@
 // Decodes a command's arguments by key; a missing key or a value of the
 // wrong type refuses the call with a text naming the key, the command and
 // the decoding error, before the handler's body runs.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "domain/json_codec.h"
 #include "shell/ipc.h"
 
 namespace quillbay::shell {
@@ -45,11 +45,14 @@ class Args {
 
   static std::string as_text(const nlohmann::json& value);
   static std::uint32_t as_u32(const nlohmann::json& value);
+  static bool as_bool(const nlohmann::json& value);
 
   Refusal refusal(std::string_view key, std::string_view error) const;
 
  private:
   const nlohmann::json* find(std::string_view key) const;
+  [[noreturn]] static void refuse_scalar(const nlohmann::json& value, domain::ScalarFault fault,
+                                         std::string_view expected);
 
   template <class Decode>
   auto decode_with(std::string_view key, const nlohmann::json& value, Decode& decode) const {

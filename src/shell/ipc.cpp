@@ -1,7 +1,7 @@
-#include "shell/args.h"
 #include "shell/ipc.h"
 
 #include "domain/json_codec.h"
+#include "shell/args.h"
 
 namespace quillbay::shell {
 
@@ -42,22 +42,30 @@ Refusal Args::refusal(std::string_view key, std::string_view error) const {
                  "`: " + std::string(error));
 }
 
-std::string Args::as_text(const nlohmann::json& value) {
-  if (!value.is_string()) {
-    throw std::runtime_error("invalid type: " + std::string(value.type_name()) + ", expected a string");
+// The page's arguments are described by their JSON type's name.
+[[noreturn]] void Args::refuse_scalar(const nlohmann::json& value, domain::ScalarFault fault,
+                                      std::string_view expected) {
+  if (fault == domain::ScalarFault::kRange) {
+    throw std::runtime_error("invalid value: integer `" + value.dump() + "`, expected " +
+                             std::string(expected));
   }
-  return value.get<std::string>();
+  throw std::runtime_error("invalid type: " + std::string(value.type_name()) + ", expected " +
+                           std::string(expected));
+}
+
+std::string Args::as_text(const nlohmann::json& value) {
+  return domain::read_scalar_with<std::string>(
+      value, [&](domain::ScalarFault fault) { refuse_scalar(value, fault, "a string"); });
 }
 
 std::uint32_t Args::as_u32(const nlohmann::json& value) {
-  const bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= UINT32_MAX
-                                              : value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
-                                                    value.get<std::int64_t>() <= UINT32_MAX;
-  if (fits) return static_cast<std::uint32_t>(value.get<std::uint64_t>());
-  if (value.is_number_integer()) {
-    throw std::runtime_error("invalid value: integer `" + value.dump() + "`, expected u32");
-  }
-  throw std::runtime_error("invalid type: " + std::string(value.type_name()) + ", expected u32");
+  return domain::read_scalar_with<std::uint32_t>(
+      value, [&](domain::ScalarFault fault) { refuse_scalar(value, fault, "u32"); });
+}
+
+bool Args::as_bool(const nlohmann::json& value) {
+  return domain::read_scalar_with<bool>(
+      value, [&](domain::ScalarFault fault) { refuse_scalar(value, fault, "a boolean"); });
 }
 
 }  // namespace quillbay::shell

@@ -117,6 +117,44 @@ TEST(StrictJson, ReportsSyntaxErrorsWithoutQuotingTheInput) {
   EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
 }
 
+TEST(JsonScalar, TellsAWrongTypeFromANumberOutOfRange) {
+  struct Case {
+    json value;
+    ScalarFault as_u8, as_u32, as_text, as_bool;
+  };
+  using F = ScalarFault;
+  const Case cases[] = {
+      {json(255), F::kNone, F::kNone, F::kType, F::kType},
+      {json(256), F::kRange, F::kNone, F::kType, F::kType},
+      {json(-1), F::kRange, F::kRange, F::kType, F::kType},
+      {json(std::int64_t{7}), F::kNone, F::kNone, F::kType, F::kType},
+      {json(std::uint64_t{1} << 32), F::kRange, F::kRange, F::kType, F::kType},
+      {json(1.0), F::kType, F::kType, F::kType, F::kType},
+      {json("7"), F::kType, F::kType, F::kNone, F::kType},
+      {json(true), F::kType, F::kType, F::kType, F::kNone},
+      {json(nullptr), F::kType, F::kType, F::kType, F::kType},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    EXPECT_EQ(scalar_fault<std::uint8_t>(c.value), c.as_u8);
+    EXPECT_EQ(scalar_fault<std::uint32_t>(c.value), c.as_u32);
+    EXPECT_EQ(scalar_fault<std::string>(c.value), c.as_text);
+    EXPECT_EQ(scalar_fault<bool>(c.value), c.as_bool);
+  }
+}
+
+TEST(JsonScalar, ReadsTheValueOrRefusesWithTheExpectedName) {
+  EXPECT_EQ(read_scalar<std::uint32_t>(json(42), "u32"), 42u);
+  EXPECT_EQ(decode_error([] { read_scalar<std::uint32_t>(json(-3), "u32"); }),
+            "invalid value: integer `-3`, expected u32");
+  EXPECT_EQ(decode_error([] { read_scalar<bool>(json("yes"), "a boolean"); }),
+            "invalid type: string, expected a boolean");
+  const auto worded = [](ScalarFault fault) -> void {
+    throw DecodeError(fault == ScalarFault::kRange ? "range" : "type");
+  };
+  EXPECT_EQ(decode_error([&] { read_scalar_with<std::uint8_t>(json(300), worded); }), "range");
+}
+
 TEST(DocumentJson, ReadsTheObjectForm) {
   EXPECT_EQ(document_from_json(document_json()), document());
 

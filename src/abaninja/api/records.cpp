@@ -1,7 +1,5 @@
 #include "abaninja/api/records.h"
 
-#include <limits>
-
 #include "domain/json_codec.h"
 
 namespace quillbay::abaninja::api {
@@ -9,22 +7,7 @@ namespace {
 
 using nlohmann::json;
 using domain::DecodeError;
-using domain::describe_json_value;
 using domain::throw_invalid_type;
-
-// A non-negative JSON integer of at most `max`; fractions, negatives and
-// numbers too large are refused, never rounded or wrapped.
-std::uint64_t read_unsigned(const json& value, std::uint64_t max, std::string_view expected) {
-  if (!value.is_number_integer()) throw_invalid_type(value, expected);
-  const bool in_range = value.is_number_unsigned() ? value.get<std::uint64_t>() <= max
-                                                   : value.get<std::int64_t>() >= 0;
-  if (!in_range) {
-    throw DecodeError("invalid value: " + describe_json_value(value) + ", expected " +
-                      std::string(expected));
-  }
-  return value.is_number_unsigned() ? value.get<std::uint64_t>()
-                                    : static_cast<std::uint64_t>(value.get<std::int64_t>());
-}
 
 std::string join_path(std::string_view step, const std::string& inner) {
   if (inner.empty()) return std::string(step);
@@ -64,17 +47,15 @@ void require_array(const json& value) {
 json parse_answer(std::string_view body) { return domain::parse_json_strict(body); }
 
 void read_json(const json& value, std::string& out) {
-  if (!value.is_string()) throw_invalid_type(value, "a string");
-  out = value.get<std::string>();
+  out = domain::read_scalar<std::string>(value, "a string");
 }
 
 void read_json(const json& value, std::uint32_t& out) {
-  out = static_cast<std::uint32_t>(
-      read_unsigned(value, std::numeric_limits<std::uint32_t>::max(), "u32"));
+  out = domain::read_scalar<std::uint32_t>(value, "u32");
 }
 
 void read_json(const json& value, std::uint64_t& out) {
-  out = read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "u64");
+  out = domain::read_scalar<std::uint64_t>(value, "u64");
 }
 
 void read_json(const json& value, AbaMeta& out) {

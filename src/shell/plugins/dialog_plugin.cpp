@@ -39,10 +39,10 @@ std::optional<nlohmann::json> DialogPlugin::call(App& app, const std::string& co
 nlohmann::json DialogPlugin::open(const Args& args) {
   const Args options =
       option_args(args, "options", {"multiple", "directory", "title", "defaultPath"});
-  if (options.optional<bool>("multiple", as_bool).value_or(false)) {
+  if (options.optional<bool>("multiple", Args::as_bool).value_or(false)) {
     throw options.refusal("multiple", "only one folder can be picked");
   }
-  if (!options.optional<bool>("directory", as_bool).value_or(false)) {
+  if (!options.optional<bool>("directory", Args::as_bool).value_or(false)) {
     throw options.refusal("directory", "only a folder can be picked");
   }
   platform::dialogs::FolderRequest request;

@@ -27,12 +27,4 @@ Args option_args(const Args& args, std::string_view key,
   return options;
 }
 
-bool as_bool(const nlohmann::json& value) {
-  if (!value.is_boolean()) {
-    throw std::runtime_error("invalid type: " + std::string(value.type_name()) +
-                             ", expected a boolean");
-  }
-  return value.get<bool>();
-}
-
 }  // namespace quillbay::shell

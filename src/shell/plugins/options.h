@@ -17,6 +17,4 @@ void refuse_unknown_keys(const Args& args, std::initializer_list<std::string_vie
 Args option_args(const Args& args, std::string_view key,
                  std::initializer_list<std::string_view> known);
 
-bool as_bool(const nlohmann::json& value);
-
 }  // namespace quillbay::shell

@@ -19,14 +19,10 @@ domain::JsonRecord record_of(const json& value, std::string name, std::size_t co
 }
 
 std::string read_text(const json& value) {
-  if (!value.is_string()) domain::throw_invalid_type(value, "a string");
-  return value.get<std::string>();
+  return domain::read_scalar<std::string>(value, "a string");
 }
 
-bool read_bool(const json& value) {
-  if (!value.is_boolean()) domain::throw_invalid_type(value, "a boolean");
-  return value.get<bool>();
-}
+bool read_bool(const json& value) { return domain::read_scalar<bool>(value, "a boolean"); }
 
 ResponseError read_response_error(const json& value) {
   const auto record = record_of(value, "ResponseError", 2);
