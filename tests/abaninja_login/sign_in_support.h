@@ -7,13 +7,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "abaninja/login/abaninja_state.h"
 #include "abaninja/login/login_settings.h"
 #include "abaninja/login/sign_in.h"
 #include "fakes/fake_abaninja_idp.h"
+#include "fakes/served.h"
 #include "oauth/oauth_test_support.h"
 #include "shell/state.h"
 
@@ -33,15 +33,9 @@ inline constexpr const char* browser_agent =
 class Elsewhere {
  public:
   Elsewhere() {
-    server_.Get(".*", [this](const auto&, auto& res) { hit(res); });
-    server_.Post(".*", [this](const auto&, auto& res) { hit(res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Elsewhere() {
-    server_.stop();
-    thread_.join();
+    served_.server().Get(".*", [this](const auto&, auto& res) { hit(res); });
+    served_.server().Post(".*", [this](const auto&, auto& res) { hit(res); });
+    port_ = served_.start("127.0.0.1", 0);
   }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int hits() const { return hits_; }
@@ -51,10 +45,9 @@ class Elsewhere {
     ++hits_;
     res.set_content("<form action=\"/x\"><input id=\"otp\"></form>", "text/html");
   }
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   std::atomic<int> hits_{0};
+  fakes::Served served_{"the place where nothing may arrive"};
+  int port_ = 0;
 };
 
 struct Pause {

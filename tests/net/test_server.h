@@ -1,34 +1,32 @@
 #pragma once
 // Fake web services for the HTTP layer's tests: a cpp-httplib server on
-// 127.0.0.1 with a free port, serving on its own thread until destroyed.
+// 127.0.0.1 with a free port, served until destroyed.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "fakes/served.h"
 
 namespace quillbay::net::testing {
 
 class TestServer {
+  fakes::Served served_{"the test server"};  // first: `server` refers into it
+
  public:
-  TestServer() {
+  TestServer() : server(served_.server()) {
     server.set_keep_alive_timeout(1);
-    port_ = server.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server.listen_after_bind(); });
-    // stop() does nothing before the accept loop runs: wait for it.
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    port_ = served_.start("127.0.0.1", 0);
   }
   ~TestServer() {
     release_held();
-    server.stop();
-    thread_.join();
+    served_.stop();
   }
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -44,7 +42,7 @@ class TestServer {
     released_changed_.wait(lock, [this] { return released_; });
   }
 
-  httplib::Server server;
+  httplib::Server& server;
 
  private:
   void release_held() {
@@ -56,7 +54,6 @@ class TestServer {
   }
 
   int port_ = 0;
-  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable released_changed_;
   bool released_ = false;
