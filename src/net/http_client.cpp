@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/text.h"
 #include "net/curl_global.h"
 #include "net/url.h"
 
@@ -148,13 +149,6 @@ std::string_view without_line_end(std::string_view line) {
   return line;
 }
 
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<long> status_of_status_line(std::string_view line) {
   const std::size_t space = line.find(' ');
   if (space == std::string_view::npos || line.size() < space + 4) return std::nullopt;
@@ -249,13 +243,13 @@ class Exchange {
     }
     if (line.empty()) return end_of_header_block();
     if (line.front() == ' ' || line.front() == '\t') {  // obsolete line folding
-      if (!fields_.empty()) fields_.back().value += " " + std::string(trimmed(line));
+      if (!fields_.empty()) fields_.back().value += " " + std::string(domain::trim(line));
       return;
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
     fields_.push_back(
-        {std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
+        {std::string(line.substr(0, colon)), std::string(domain::trim(line.substr(colon + 1)))});
   }
 
   // After an interim answer, or a redirect that libcurl is about to follow, the

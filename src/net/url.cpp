@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "domain/text.h"
 #include "net/percent.h"
 
 namespace quillbay::net {
@@ -48,13 +49,6 @@ std::optional<std::string> non_empty(std::optional<std::string> part) {
   return part;
 }
 
-std::string to_lower_ascii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return text;
-}
-
 std::string strip_to_path(CURLU* handle) {
   for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS,
                                CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
@@ -78,7 +72,7 @@ Url Url::parse(std::string_view text) {
     throw parser_error(code);
   }
   Url url;
-  url.scheme_ = to_lower_ascii(url_part(handle.get(), CURLUPART_SCHEME).value_or(""));
+  url.scheme_ = domain::lower_ascii(url_part(handle.get(), CURLUPART_SCHEME).value_or(""));
   if (url.scheme_ != "http" && url.scheme_ != "https")
     throw own_error("scheme is not http or https");
   url.host_ = url_part(handle.get(), CURLUPART_HOST).value_or("");
@@ -93,7 +87,7 @@ Url Url::parse(std::string_view text) {
 }
 
 std::string Url::origin() const {
-  return fmt::format("{}://{}:{}", scheme_, to_lower_ascii(host_), port_);
+  return fmt::format("{}://{}:{}", scheme_, domain::lower_ascii(host_), port_);
 }
 
 namespace {
@@ -120,7 +114,7 @@ bool is_loopback_ipv4(std::string_view host) {
 }  // namespace
 
 bool is_https_or_loopback(const Url& url) {
-  const std::string host = to_lower_ascii(url.host());
+  const std::string host = domain::lower_ascii(url.host());
   const bool loopback = host == "localhost" || host == "[::1]" || is_loopback_ipv4(host);
   return url.scheme() == "https" || (url.scheme() == "http" && loopback);
 }

@@ -4,15 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "domain/text.h"
+
 namespace quillbay::update {
 namespace {
-
-void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
-  for (std::size_t at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + value.size())) {
-    text.replace(at, placeholder.size(), value);
-  }
-}
 
 std::string required_text(const nlohmann::json& answer, const char* key) {
   const auto it = answer.find(key);
@@ -57,9 +52,10 @@ std::string_view build_arch() {
 std::string check_url(std::string_view endpoint, std::string_view target, std::string_view arch,
                       std::string_view current_version) {
   std::string url(endpoint);
-  replace_all(url, "{{target}}", net::percent_encode_path_segment(target));
-  replace_all(url, "{{arch}}", net::percent_encode_path_segment(arch));
-  replace_all(url, "{{current_version}}", net::percent_encode_path_segment(current_version));
+  domain::replace_all(url, "{{target}}", net::percent_encode_path_segment(target));
+  domain::replace_all(url, "{{arch}}", net::percent_encode_path_segment(arch));
+  domain::replace_all(url, "{{current_version}}",
+                      net::percent_encode_path_segment(current_version));
   return url;
 }
 

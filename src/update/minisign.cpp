@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "domain/text.h"
+
 namespace quillbay::update {
 namespace {
 
@@ -19,11 +21,7 @@ void ensure_sodium() {
   if (sodium_init() < 0) throw SignatureError("the signature library cannot start");
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::strchr(" \t\r\n", text.front())) text.remove_prefix(1);
-  while (!text.empty() && std::strchr(" \t\r\n", text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view trim(std::string_view text) { return domain::trim(text, " \t\r\n"); }
 
 std::optional<std::string> from_base64(std::string_view text) {
   text = trim(text);

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "domain/text.h"
+
 namespace quillbay::abaninja::login {
 namespace {
+
+using domain::lower_ascii;
+using domain::trim;
 
 constexpr std::array<std::string_view, 17> latin1_labels = {
     "ansi_x3.4-1968", "ascii",           "cp1252",     "cp819",     "csisolatin1",
@@ -17,21 +22,6 @@ constexpr std::array<char16_t, 32> windows_1252_high = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 void append_utf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "domain/text.h"
+
 namespace quillbay::shell {
 namespace {
 
@@ -11,14 +13,6 @@ namespace fs = std::filesystem;
 using platform::opener::OpenerError;
 
 constexpr std::string_view pdf_suffix = ".pdf";
-
-std::string lower_ascii(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  });
-  return lower;
-}
 
 bool has_space_or_control(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
@@ -40,7 +34,7 @@ bool has_host(const std::string& url) {
 std::optional<std::string> allowed_url(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos || has_space_or_control(url)) return std::nullopt;
-  const std::string scheme = lower_ascii(url.substr(0, colon));
+  const std::string scheme = domain::lower_ascii(url.substr(0, colon));
   const std::string_view rest = url.substr(colon + 1);
   const std::string handed_on = scheme + ":" + std::string(rest);
   if (scheme == "mailto" || scheme == "tel") {
