@@ -1,6 +1,7 @@
 #include "lib/configuration.h"
 
 #include "lib/build_info.h"
+#include "net/url.h"
 
 namespace quillbay::lib {
 
@@ -52,8 +53,9 @@ std::map<std::string, std::set<std::string>> page_permissions() {
 
 std::string content_security_policy(const Settings& settings) {
   return "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' " +
-         origin_of(settings.abaninja_web_base) + " " + origin_of(settings.abaninja_api_base) + " " +
-         origin_of(settings.swidoc_web_base) +
+         net::origin_of(settings.abaninja_web_base) + " " +
+         net::origin_of(settings.abaninja_api_base) + " " +
+         net::origin_of(settings.swidoc_web_base) +
          "; font-src 'self'; connect-src 'self' ipc://localhost http://ipc.localhost";
 }
 

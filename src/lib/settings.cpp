@@ -42,18 +42,6 @@ std::string checked(const char* variable, const char* fallback, bool is_base) {
 
 }  // namespace
 
-std::string origin_of(const std::string& url) {
-  try {
-    const auto parsed = net::Url::parse(url);
-    const int default_port = parsed.scheme() == "https" ? 443 : 80;
-    std::string origin = parsed.scheme() + "://" + parsed.host();
-    if (parsed.port() != default_port) origin += ":" + std::to_string(parsed.port());
-    return origin;
-  } catch (const net::UrlError&) {
-    return {};
-  }
-}
-
 Settings load_settings() {
   Settings settings;
   settings.abaninja_idp_base = checked("QUILLBAY_ABANINJA_IDP_BASE", default_abaninja_idp, true);

@@ -29,7 +29,4 @@ class SettingsError : public std::runtime_error {
 // variable when one is not https:// (or http:// on a loopback host).
 Settings load_settings();
 
-// The origin (scheme, host and port) of a URL, for the page's image hosts.
-std::string origin_of(const std::string& url);
-
 }  // namespace quillbay::lib

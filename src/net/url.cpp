@@ -119,6 +119,18 @@ bool is_https_or_loopback(const Url& url) {
   return url.scheme() == "https" || (url.scheme() == "http" && loopback);
 }
 
+std::string origin_of(const std::string& url) {
+  try {
+    const auto parsed = Url::parse(url);
+    const int default_port = parsed.scheme() == "https" ? 443 : 80;
+    std::string origin = parsed.scheme() + "://" + parsed.host();
+    if (parsed.port() != default_port) origin += ":" + std::to_string(parsed.port());
+    return origin;
+  } catch (const UrlError&) {
+    return {};
+  }
+}
+
 std::string percent_encode_path_segment(std::string_view segment) {
   if (segment == ".") return "%2E";
   if (segment == "..") return "%2E%2E";

@@ -57,6 +57,10 @@ class Url {
 // update or its download may have.
 bool is_https_or_loopback(const Url& url);
 
+// The origin of `url` as a web page writes it: scheme://host, then ":port"
+// unless it is the scheme's default. Empty when `url` is no http(s) URL.
+std::string origin_of(const std::string& url);
+
 // Encodes every byte except the unreserved characters of RFC 3986 (letters,
 // digits, "-._~") as %XX, so that an id can never add, leave or end a path
 // segment. The segments "." and ".." are written "%2E" and "%2E%2E" so that

@@ -15,6 +15,18 @@ struct ParseCase {
   std::optional<std::string> fragment;
 };
 
+TEST(OriginOf, WritesThePortOnlyWhenItIsNotTheSchemesDefault) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"https://cdn.example.com/logos/a.png?x=1", "https://cdn.example.com"},
+      {"https://cdn.example.com:8443/", "https://cdn.example.com:8443"},
+      {"http://127.0.0.1:80", "http://127.0.0.1"},
+      {"http://127.0.0.1:5173/base", "http://127.0.0.1:5173"},
+      {"ftp://files.example.com", ""},
+      {"not a url", ""},
+  };
+  for (const auto& [url, origin] : cases) EXPECT_EQ(origin_of(url), origin) << url;
+}
+
 TEST(UrlParse, ReadsTheParts) {
   const std::vector<ParseCase> cases{
       {"https://web.example.com/oauthcb#state=s&code=c%2B1", "https", "web.example.com", 443,
