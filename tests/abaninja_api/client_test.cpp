@@ -1,8 +1,7 @@
-#include "abaninja/api/aba_client.h"
-
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "abaninja/api/aba_client.h"
+#include "abaninja_api/support.h"
 
 namespace quillbay::abaninja::api {
 namespace {
@@ -30,7 +29,8 @@ TEST_F(ClientTest, SendsTheBearerTokenAndAJsonContentTypeOnAGetWithoutBody) {
 
 TEST_F(ClientTest, AcceptsEvery2xxStatus) {
   fake.add_fault("/webapi/accounts", {.status = 201, .body = R"({"data": [], "extra": 1})"});
-  EXPECT_TRUE(client().get_json<std::vector<AbaTenant>>(api_base() + "/webapi/accounts", code)
+  EXPECT_TRUE(client()
+                  .get_json<std::vector<AbaTenant>>(api_base() + "/webapi/accounts", code)
                   .data.empty());
 }
 
@@ -124,9 +124,9 @@ TEST_F(ClientTest, PatchSendsItsBodyOnlyWhenGiven) {
 
 TEST_F(ClientTest, EncodesEachPathSegmentAndLeavesRealIdsAlone) {
   const AbaClient aba = client();
-  EXPECT_EQ(aba.url({"webapi", "accounts", "7d1c3a52-0a4e-4c1e-9d7e-5b3f2a1c0e99", "receipts",
-                     "1234"}),
-            api_base() + "/webapi/accounts/7d1c3a52-0a4e-4c1e-9d7e-5b3f2a1c0e99/receipts/1234");
+  EXPECT_EQ(
+      aba.url({"webapi", "accounts", "7d1c3a52-0a4e-4c1e-9d7e-5b3f2a1c0e99", "receipts", "1234"}),
+      api_base() + "/webapi/accounts/7d1c3a52-0a4e-4c1e-9d7e-5b3f2a1c0e99/receipts/1234");
   EXPECT_EQ(aba.url({"accounts", "..", "../x", "a/b?c=d#e f"}),
             api_base() + "/accounts/%2E%2E/..%2Fx/a%2Fb%3Fc%3Dd%23e%20f");
   EXPECT_EQ(aba.url({"x"}, {{"extend_search[a]", "2024-01-01"}, {"page", "2"}}),

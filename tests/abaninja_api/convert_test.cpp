@@ -5,7 +5,7 @@
 #include "abaninja/api/convert/amounts.h"
 #include "abaninja/api/convert/dates.h"
 #include "abaninja/api/convert/documents.h"
-#include "support.h"
+#include "abaninja_api/support.h"
 
 namespace quillbay::abaninja::api::convert {
 namespace {

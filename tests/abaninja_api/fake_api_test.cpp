@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "abaninja_api/support.h"
 #include "net/http_client.h"
-#include "support.h"
 
 namespace quillbay::abaninja::api {
 namespace {

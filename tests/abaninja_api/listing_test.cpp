@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "abaninja/api/paging.h"
-#include "support.h"
+#include "abaninja_api/support.h"
 
 namespace quillbay::abaninja::api {
 namespace {

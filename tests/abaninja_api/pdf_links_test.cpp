@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "abaninja/api/listing.h"
+#include "abaninja_api/support.h"
 #include "net/http_client.h"
-#include "support.h"
 
 namespace quillbay::abaninja::api {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "abaninja_api/support.h"
 
 namespace quillbay::abaninja::api {
 namespace {

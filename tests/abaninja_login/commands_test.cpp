@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "abaninja/login/abaninja_state.h"
-#include "abaninja_login/sign_in_support.h"
+#include "abaninja_login/support.h"
 #include "support/shell_harness.h"
 
 namespace quillbay::abaninja::login::testing {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "abaninja/login/page_text.h"
-#include "oauth/oauth_test_support.h"
+#include "oauth/support.h"
 
 namespace quillbay::abaninja::login {
 namespace {

@@ -3,7 +3,7 @@
 // header or a URL's query. (Analytics get the very message that is logged.)
 #include <future>
 
-#include "abaninja_login/sign_in_support.h"
+#include "abaninja_login/support.h"
 
 namespace quillbay::abaninja::login::testing {
 namespace {

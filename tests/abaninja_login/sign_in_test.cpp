@@ -3,7 +3,7 @@
 // a provider that does not answer.
 #include <future>
 
-#include "abaninja_login/sign_in_support.h"
+#include "abaninja_login/support.h"
 
 namespace quillbay::abaninja::login::testing {
 namespace {

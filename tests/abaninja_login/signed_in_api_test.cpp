@@ -8,7 +8,7 @@
 #include "abaninja/login/sign_in.h"
 #include "fakes/fake_abaninja_api.h"
 #include "fakes/fake_abaninja_idp.h"
-#include "oauth/oauth_test_support.h"
+#include "oauth/support.h"
 
 namespace quillbay::abaninja::login {
 namespace {

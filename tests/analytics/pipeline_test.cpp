@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "analytics_support.h"
+#include "analytics/support.h"
 #include "fakes/fake_analytics.h"
 
 namespace quillbay::analytics {

@@ -1,10 +1,10 @@
 #include "domain/json_codec.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
-#include "decode_error.h"
+#include <functional>
+
+#include "domain/decode_error.h"
 
 namespace quillbay::domain {
 namespace {
@@ -38,8 +38,12 @@ Document document() {
 }
 
 json config_json() {
-  return json{{"language", 1},         {"tenantId", "t-1"},       {"tenantName", "Muster AG"},
-              {"rangeFrom", "2024-01-01"}, {"rangeTo", "2024-12-31"}, {"destination", "/data/out"},
+  return json{{"language", 1},
+              {"tenantId", "t-1"},
+              {"tenantName", "Muster AG"},
+              {"rangeFrom", "2024-01-01"},
+              {"rangeTo", "2024-12-31"},
+              {"destination", "/data/out"},
               {"swidoc", 10}};
 }
 
@@ -160,7 +164,8 @@ TEST(DocumentJson, ReadsTheObjectForm) {
 
   // The page sends extra keys with a document; they are ignored.
   json with_extras = document_json();
-  with_extras.update(json{{"downloadId", 3}, {"state", 2}, {"startedAt", nullptr}, {"messages", json::array()}});
+  with_extras.update(
+      json{{"downloadId", 3}, {"state", 2}, {"startedAt", nullptr}, {"messages", json::array()}});
   EXPECT_EQ(with_extras.get<Document>(), document());
 }
 
@@ -195,26 +200,45 @@ TEST(DocumentJson, KeepsTheAmountToTheCent) {
 TEST(DocumentJson, RefusesFieldsThatDoNotRead) {
   const Change changes[] = {
       {"uuid missing", [](json& v) { v.erase("uuid"); }, "missing field `uuid`"},
-      {"key in other case", [](json& v) { v["filename"] = v["fileName"]; v.erase("fileName"); },
+      {"key in other case",
+       [](json& v) {
+         v["filename"] = v["fileName"];
+         v.erase("fileName");
+       },
        "missing field `fileName`"},
-      {"kind 6", [](json& v) { set(v, "kind", 6); }, "invalid value: 6, expected one of: 1, 2, 3, 4, 5"},
-      {"kind 0", [](json& v) { set(v, "kind", 0); }, "invalid value: 0, expected one of: 1, 2, 3, 4, 5"},
-      {"kind negative", [](json& v) { set(v, "kind", -1); }, "invalid value: integer `-1`, expected u8"},
-      {"kind 256", [](json& v) { set(v, "kind", 256); }, "invalid value: integer `256`, expected u8"},
-      {"kind fraction", [](json& v) { set(v, "kind", 1.5); }, "invalid type: floating point `1.5`, expected u8"},
+      {"kind 6", [](json& v) { set(v, "kind", 6); },
+       "invalid value: 6, expected one of: 1, 2, 3, 4, 5"},
+      {"kind 0", [](json& v) { set(v, "kind", 0); },
+       "invalid value: 0, expected one of: 1, 2, 3, 4, 5"},
+      {"kind negative", [](json& v) { set(v, "kind", -1); },
+       "invalid value: integer `-1`, expected u8"},
+      {"kind 256", [](json& v) { set(v, "kind", 256); },
+       "invalid value: integer `256`, expected u8"},
+      {"kind fraction", [](json& v) { set(v, "kind", 1.5); },
+       "invalid type: floating point `1.5`, expected u8"},
       {"kind text", [](json& v) { set(v, "kind", "2"); }, "invalid type: string, expected u8"},
       {"kind 5", [](json& v) { set(v, "kind", 5); }, "<no error>"},
-      {"amount text", [](json& v) { set(v, "amount", "12"); }, "invalid type: string, expected a number"},
-      {"number not text", [](json& v) { set(v, "number", 5); }, "invalid type: integer `5`, expected a string"},
-      {"uuid null", [](json& v) { set(v, "uuid", nullptr); }, "invalid type: null, expected a string"},
-      {"receiver not text", [](json& v) { set(v, "receiver", true); }, "invalid type: boolean `true`, expected a string"},
+      {"amount text", [](json& v) { set(v, "amount", "12"); },
+       "invalid type: string, expected a number"},
+      {"number not text", [](json& v) { set(v, "number", 5); },
+       "invalid type: integer `5`, expected a string"},
+      {"uuid null", [](json& v) { set(v, "uuid", nullptr); },
+       "invalid type: null, expected a string"},
+      {"receiver not text", [](json& v) { set(v, "receiver", true); },
+       "invalid type: boolean `true`, expected a string"},
       {"date impossible", [](json& v) { set(v, "date", "2024-02-30"); }, "input is out of range"},
       {"date with time", [](json& v) { set(v, "date", "2024-03-31T10:00:00"); }, "trailing input"},
-      {"date not text", [](json& v) { set(v, "date", 20240331); }, "invalid type: integer `20240331`, expected a date text"},
+      {"date not text", [](json& v) { set(v, "date", 20240331); },
+       "invalid type: integer `20240331`, expected a date text"},
       // A field that does not read is reported before a missing one.
-      {"bad kind and no uuid", [](json& v) { v.erase("uuid"); set(v, "kind", 9); },
+      {"bad kind and no uuid",
+       [](json& v) {
+         v.erase("uuid");
+         set(v, "kind", 9);
+       },
        "invalid value: 9, expected one of: 1, 2, 3, 4, 5"},
-      {"not a record", [](json& v) { v = "text"; }, "invalid type: string, expected struct Document"},
+      {"not a record", [](json& v) { v = "text"; },
+       "invalid type: string, expected struct Document"},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
@@ -253,8 +277,8 @@ TEST(DocumentJson, ReadsTheArrayFormOfNineValues) {
 
 TEST(DownloadConfigJson, ReadsTheObjectAndTheArrayForm) {
   EXPECT_EQ(download_config_from_json(config_json()), config());
-  const json array = parse_json_strict(
-      R"([1, "t-1", "Muster AG", "2024-01-01", "2024-12-31", "/data/out", 10])");
+  const json array =
+      parse_json_strict(R"([1, "t-1", "Muster AG", "2024-01-01", "2024-12-31", "/data/out", 10])");
   EXPECT_EQ(download_config_from_json(array), config());
 
   json short_array = array;
@@ -270,16 +294,24 @@ TEST(DownloadConfigJson, ReadsTheObjectAndTheArrayForm) {
 TEST(DownloadConfigJson, RefusesFieldsThatDoNotRead) {
   const Change changes[] = {
       {"swidoc 255", [](json& v) { set(v, "swidoc", 255); }, "<no error>"},
-      {"swidoc 7", [](json& v) { set(v, "swidoc", 7); }, "invalid value: 7, expected one of: 0, 5, 10, 20, 255"},
-      {"swidoc 256", [](json& v) { set(v, "swidoc", 256); }, "invalid value: integer `256`, expected u8"},
-      {"language 0", [](json& v) { set(v, "language", 0); }, "invalid value: 0, expected one of: 1, 2, 3, 4"},
-      {"language 5", [](json& v) { set(v, "language", 5); }, "invalid value: 5, expected one of: 1, 2, 3, 4"},
-      {"language null", [](json& v) { set(v, "language", nullptr); }, "invalid type: null, expected u8"},
+      {"swidoc 7", [](json& v) { set(v, "swidoc", 7); },
+       "invalid value: 7, expected one of: 0, 5, 10, 20, 255"},
+      {"swidoc 256", [](json& v) { set(v, "swidoc", 256); },
+       "invalid value: integer `256`, expected u8"},
+      {"language 0", [](json& v) { set(v, "language", 0); },
+       "invalid value: 0, expected one of: 1, 2, 3, 4"},
+      {"language 5", [](json& v) { set(v, "language", 5); },
+       "invalid value: 5, expected one of: 1, 2, 3, 4"},
+      {"language null", [](json& v) { set(v, "language", nullptr); },
+       "invalid type: null, expected u8"},
       {"language missing", [](json& v) { v.erase("language"); }, "missing field `language`"},
-      {"destination missing", [](json& v) { v.erase("destination"); }, "missing field `destination`"},
-      {"tenantId not text", [](json& v) { set(v, "tenantId", 12); }, "invalid type: integer `12`, expected a string"},
+      {"destination missing", [](json& v) { v.erase("destination"); },
+       "missing field `destination`"},
+      {"tenantId not text", [](json& v) { set(v, "tenantId", 12); },
+       "invalid type: integer `12`, expected a string"},
       {"rangeFrom leap day", [](json& v) { set(v, "rangeFrom", "2024-02-29"); }, "<no error>"},
-      {"rangeFrom impossible", [](json& v) { set(v, "rangeFrom", "2024-02-30"); }, "input is out of range"},
+      {"rangeFrom impossible", [](json& v) { set(v, "rangeFrom", "2024-02-30"); },
+       "input is out of range"},
       {"rangeTo short", [](json& v) { set(v, "rangeTo", "2024-12"); }, "premature end of input"},
   };
   for (const Change& change : changes) {
@@ -305,8 +337,13 @@ TEST(DomainJson, WritesNumbersForEnumerationsAndTextForDates) {
   EXPECT_EQ(nlohmann::ordered_json(config()).dump(),
             R"({"language":1,"tenantId":"t-1","tenantName":"Muster AG","rangeFrom":"2024-01-01",)"
             R"("rangeTo":"2024-12-31","destination":"/data/out","swidoc":10})");
-  const DownloadCounts counts{.total = 7, .pending = 1, .running = 2, .failed = 3, .done = 1,
-                              .warnings = 4, .errors = 18446744073709551615u};
+  const DownloadCounts counts{.total = 7,
+                              .pending = 1,
+                              .running = 2,
+                              .failed = 3,
+                              .done = 1,
+                              .warnings = 4,
+                              .errors = 18446744073709551615u};
   EXPECT_EQ(nlohmann::ordered_json(counts).dump(),
             R"({"total":7,"pending":1,"running":2,"failed":3,"done":1,"warnings":4,)"
             R"("errors":18446744073709551615})");

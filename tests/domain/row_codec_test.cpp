@@ -1,10 +1,10 @@
 #include "domain/row_codec.h"
 
-#include <memory>
-
 #include <gtest/gtest.h>
 
-#include "decode_error.h"
+#include <memory>
+
+#include "domain/decode_error.h"
 #include "sqlite/schema.h"
 
 namespace quillbay::domain {
@@ -21,8 +21,8 @@ std::string insert_text(std::string_view table, const auto& columns, std::string
     names += std::string(column) + ", ";
     marks += "?, ";
   }
-  return "INSERT INTO " + std::string(table) + " (" + names + std::string(extra) +
-         ") VALUES (" + marks + "?, ?)";
+  return "INSERT INTO " + std::string(table) + " (" + names + std::string(extra) + ") VALUES (" +
+         marks + "?, ?)";
 }
 
 Row row(std::vector<std::string> columns, std::vector<Value> values) {
@@ -44,19 +44,19 @@ Row changed_row(const auto& names, std::vector<Value> values, const Changes& cha
 }
 
 Row document_row(const Changes& changes) {
-  return changed_row(document_columns,
-                     {std::string("u"), std::int64_t{1}, std::string("2024-01-31"),
-                      std::string("f"), std::string("r"), std::string("n"), nullptr, nullptr,
-                      nullptr},
-                     changes);
+  return changed_row(
+      document_columns,
+      {std::string("u"), std::int64_t{1}, std::string("2024-01-31"), std::string("f"),
+       std::string("r"), std::string("n"), nullptr, nullptr, nullptr},
+      changes);
 }
 
 Row config_row(const Changes& changes) {
-  return changed_row(download_config_columns,
-                     {std::int64_t{2}, std::string("t"), std::string("n"),
-                      std::string("2024-01-01"), std::string("2024-01-31"), std::string("/out"),
-                      std::int64_t{0}},
-                     changes);
+  return changed_row(
+      download_config_columns,
+      {std::int64_t{2}, std::string("t"), std::string("n"), std::string("2024-01-01"),
+       std::string("2024-01-31"), std::string("/out"), std::int64_t{0}},
+      changes);
 }
 
 TEST(DocumentRow, ReadsBackWhatWasInserted) {
@@ -94,7 +94,8 @@ TEST(DocumentRow, ReadsBackWhatWasInserted) {
   EXPECT_EQ(document_from_row(rows[0]), full);
   EXPECT_EQ(document_from_row(rows[1]), bare);
   // Stored as the table's types say: text date, integer kind, real amount.
-  const auto stored = db.select("SELECT typeof(date), typeof(kind), typeof(amount), kind FROM documents ORDER BY rowid");
+  const auto stored = db.select(
+      "SELECT typeof(date), typeof(kind), typeof(amount), kind FROM documents ORDER BY rowid");
   EXPECT_EQ(stored[0].values(), (std::vector<Value>{std::string("text"), std::string("integer"),
                                                     std::string("real"), std::int64_t{4}}));
   EXPECT_EQ(stored[1].at(2), Value(std::string("null")));
@@ -126,18 +127,30 @@ TEST(DocumentRow, NamesTheFirstColumnThatDoesNotRead) {
     std::string error;
   };
   const Case cases[] = {
-      {{{"kind", std::int64_t{9}}}, R"(error occurred while decoding column "kind": invalid value 9 for enum DocumentKind)"},
-      {{{"kind", std::int64_t{0}}}, R"(error occurred while decoding column "kind": invalid value 0 for enum DocumentKind)"},
-      {{{"kind", std::int64_t{256}}}, R"(error occurred while decoding column "kind": out of range integral type conversion attempted)"},
-      {{{"kind", std::int64_t{-1}}}, R"(error occurred while decoding column "kind": out of range integral type conversion attempted)"},
-      {{{"kind", std::string("1")}}, R"(error occurred while decoding column "kind": mismatched types; DocumentKind (as SQL type INTEGER) is not compatible with SQL type TEXT)"},
-      {{{"kind", 1.0}}, R"(error occurred while decoding column "kind": mismatched types; DocumentKind (as SQL type INTEGER) is not compatible with SQL type REAL)"},
-      {{{"kind", nullptr}}, R"(error occurred while decoding column "kind": mismatched types; DocumentKind (as SQL type INTEGER) is not compatible with SQL type NULL)"},
-      {{{"date", std::string("2024-02-30")}}, R"(error occurred while decoding column "date": input is out of range)"},
-      {{{"uuid", nullptr}}, R"(error occurred while decoding column "uuid": mismatched types; std::string (as SQL type TEXT) is not compatible with SQL type NULL)"},
-      {{{"number", std::int64_t{17}}}, R"(error occurred while decoding column "number": mismatched types; std::string (as SQL type TEXT) is not compatible with SQL type INTEGER)"},
-      {{{"amount", std::string("12")}}, R"(error occurred while decoding column "amount": mismatched types; double (as SQL type REAL) is not compatible with SQL type TEXT)"},
-      {{{"receiver", sqlite::Blob{1}}}, R"(error occurred while decoding column "receiver": mismatched types; std::string (as SQL type TEXT) is not compatible with SQL type BLOB)"},
+      {{{"kind", std::int64_t{9}}},
+       R"(error occurred while decoding column "kind": invalid value 9 for enum DocumentKind)"},
+      {{{"kind", std::int64_t{0}}},
+       R"(error occurred while decoding column "kind": invalid value 0 for enum DocumentKind)"},
+      {{{"kind", std::int64_t{256}}},
+       R"(error occurred while decoding column "kind": out of range integral type conversion attempted)"},
+      {{{"kind", std::int64_t{-1}}},
+       R"(error occurred while decoding column "kind": out of range integral type conversion attempted)"},
+      {{{"kind", std::string("1")}},
+       R"(error occurred while decoding column "kind": mismatched types; DocumentKind (as SQL type INTEGER) is not compatible with SQL type TEXT)"},
+      {{{"kind", 1.0}},
+       R"(error occurred while decoding column "kind": mismatched types; DocumentKind (as SQL type INTEGER) is not compatible with SQL type REAL)"},
+      {{{"kind", nullptr}},
+       R"(error occurred while decoding column "kind": mismatched types; DocumentKind (as SQL type INTEGER) is not compatible with SQL type NULL)"},
+      {{{"date", std::string("2024-02-30")}},
+       R"(error occurred while decoding column "date": input is out of range)"},
+      {{{"uuid", nullptr}},
+       R"(error occurred while decoding column "uuid": mismatched types; std::string (as SQL type TEXT) is not compatible with SQL type NULL)"},
+      {{{"number", std::int64_t{17}}},
+       R"(error occurred while decoding column "number": mismatched types; std::string (as SQL type TEXT) is not compatible with SQL type INTEGER)"},
+      {{{"amount", std::string("12")}},
+       R"(error occurred while decoding column "amount": mismatched types; double (as SQL type REAL) is not compatible with SQL type TEXT)"},
+      {{{"receiver", sqlite::Blob{1}}},
+       R"(error occurred while decoding column "receiver": mismatched types; std::string (as SQL type TEXT) is not compatible with SQL type BLOB)"},
       // Columns are read in order: the first bad one is reported.
       {{{"currency", std::int64_t{1}}, {"date", std::string("x")}, {"kind", std::int64_t{9}}},
        R"(error occurred while decoding column "kind": invalid value 9 for enum DocumentKind)"},
@@ -159,12 +172,18 @@ TEST(DownloadConfigRow, NamesTheFirstColumnThatDoesNotRead) {
   };
   const Case cases[] = {
       {{{"swidoc", std::int64_t{255}}}, "<no error>"},
-      {{{"swidoc", std::int64_t{256}}}, R"(error occurred while decoding column "swidoc": out of range integral type conversion attempted)"},
-      {{{"swidoc", std::int64_t{7}}}, R"(error occurred while decoding column "swidoc": invalid value 7 for enum SwidocMode)"},
-      {{{"swidoc", std::string("5")}}, R"(error occurred while decoding column "swidoc": mismatched types; SwidocMode (as SQL type INTEGER) is not compatible with SQL type TEXT)"},
-      {{{"language", std::int64_t{0}}}, R"(error occurred while decoding column "language": invalid value 0 for enum Language)"},
-      {{{"range_to", std::string("2024-1-31")}}, R"(error occurred while decoding column "range_to": input contains invalid characters)"},
-      {{{"tenant_name", std::int64_t{3}}, {"swidoc", std::int64_t{7}}}, R"(error occurred while decoding column "tenant_name": mismatched types; std::string (as SQL type TEXT) is not compatible with SQL type INTEGER)"},
+      {{{"swidoc", std::int64_t{256}}},
+       R"(error occurred while decoding column "swidoc": out of range integral type conversion attempted)"},
+      {{{"swidoc", std::int64_t{7}}},
+       R"(error occurred while decoding column "swidoc": invalid value 7 for enum SwidocMode)"},
+      {{{"swidoc", std::string("5")}},
+       R"(error occurred while decoding column "swidoc": mismatched types; SwidocMode (as SQL type INTEGER) is not compatible with SQL type TEXT)"},
+      {{{"language", std::int64_t{0}}},
+       R"(error occurred while decoding column "language": invalid value 0 for enum Language)"},
+      {{{"range_to", std::string("2024-1-31")}},
+       R"(error occurred while decoding column "range_to": input contains invalid characters)"},
+      {{{"tenant_name", std::int64_t{3}}, {"swidoc", std::int64_t{7}}},
+       R"(error occurred while decoding column "tenant_name": mismatched types; std::string (as SQL type TEXT) is not compatible with SQL type INTEGER)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

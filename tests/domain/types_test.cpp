@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode_error.h"
+#include "domain/decode_error.h"
 
 namespace quillbay::domain {
 namespace {

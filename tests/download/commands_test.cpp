@@ -1,6 +1,6 @@
 // One job at a time: start, retry and cancel stop the running job and wait
 // for its end; the sign-in check comes first.
-#include "download/engine_fixture.h"
+#include "download/support.h"
 
 namespace quillbay::download::testing {
 namespace {

@@ -2,7 +2,7 @@
 // three workers, files on disk, Swidoc archiving, events and records.
 #include <regex>
 
-#include "download/engine_fixture.h"
+#include "download/support.h"
 
 namespace quillbay::download::testing {
 namespace {

@@ -1,10 +1,10 @@
 // What a document's fetch and write do when the answer, the link or the disk
 // is not what it should be, and the guards around the folder tree.
-#include "download/engine_fixture.h"
 #include "download/paths.h"
 #include "download/process/instance/process_document.h"
 #include "download/process/persistence/records.h"
 #include "download/process/persistence/times.h"
+#include "download/support.h"
 #include "support/app_error_of.h"
 
 namespace quillbay::download::testing {

@@ -15,7 +15,7 @@
 #include "fakes/fake_abaninja_idp.h"
 #include "net/http_client.h"
 #include "oauth/oauth_config.h"
-#include "oauth/oauth_test_support.h"
+#include "oauth/support.h"
 
 namespace quillbay::oauth {
 namespace {

@@ -1,4 +1,4 @@
-#include "dbus_fakes.h"
+#include "platform/dbus_fakes.h"
 
 #include <sys/wait.h>
 

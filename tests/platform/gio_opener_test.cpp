@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbus_fakes.h"
+#include "platform/dbus_fakes.h"
 
 namespace quillbay {
 namespace {

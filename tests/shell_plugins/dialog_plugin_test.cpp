@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_plugins/fakes.h"
+#include "shell_plugins/support.h"
 
 namespace quillbay {
 namespace {

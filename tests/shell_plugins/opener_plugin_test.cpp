@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "shell_plugins/fakes.h"
+#include "shell_plugins/support.h"
 
 namespace quillbay {
 namespace {

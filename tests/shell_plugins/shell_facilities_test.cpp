@@ -6,7 +6,7 @@
 #include "shell/plugins/event_plugin.h"
 #include "shell/plugins/fs_plugin.h"
 #include "shell/plugins/path_plugin.h"
-#include "shell_plugins/fakes.h"
+#include "shell_plugins/support.h"
 
 namespace quillbay {
 namespace {

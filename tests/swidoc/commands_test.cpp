@@ -2,7 +2,7 @@
 #include "swidoc/commands.h"
 
 #include "swidoc/sign_in.h"
-#include "swidoc/swidoc_fixture.h"
+#include "swidoc/support.h"
 
 namespace quillbay {
 namespace {

@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "swidoc/swidoc_fixture.h"
+#include "swidoc/support.h"
 
 namespace quillbay {
 namespace {

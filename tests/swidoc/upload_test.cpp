@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "swidoc/sign_in.h"
-#include "swidoc/swidoc_fixture.h"
+#include "swidoc/support.h"
 
 namespace quillbay {
 namespace {

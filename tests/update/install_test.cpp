@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "update_folder.h"
+#include "update/update_folder.h"
 
 namespace quillbay::update {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fakes/fake_update.h"
-#include "update_folder.h"
+#include "update/update_folder.h"
 
 namespace quillbay::update {
 namespace {

@@ -14,7 +14,7 @@
 #include "abaninja/login/sign_in.h"
 #include "fakes/fake_abaninja_idp.h"
 #include "fakes/served.h"
-#include "oauth/oauth_test_support.h"
+#include "oauth/support.h"
 #include "shell/state.h"
 
 namespace quillbay::abaninja::login::testing {
