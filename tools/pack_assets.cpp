@@ -68,11 +68,12 @@ int main(int argc, char** argv) {
   out << "const Asset table[] = {\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string path = "/" + fs::relative(files[i], dist).generic_string();
-    out << "  {\"" << path << "\", data_" << i << ", " << fs::file_size(files[i]) << "u, sizeof data_"
-        << i << " - 1},\n";
+    out << "  {\"" << path << "\", data_" << i << ", " << fs::file_size(files[i])
+        << "u, sizeof data_" << i << " - 1},\n";
   }
   out << "};\n}  // namespace\n\nstd::span<const Asset> embedded_assets() {\n"
-         "  return {table, sizeof table / sizeof table[0]};\n}\n\n}  // namespace quillbay::shell\n";
+         "  return {table, sizeof table / sizeof table[0]};\n}\n\n}  // namespace "
+         "quillbay::shell\n";
   if (files.empty()) {
     // An empty page (core-only builds): no table entries.
     std::string text = out.str();

@@ -3,11 +3,10 @@
 // The detail of a failure goes to the log and to the error reporter when the
 // error is made.
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 namespace quillbay {
 

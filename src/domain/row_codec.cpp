@@ -7,7 +7,8 @@ namespace {
 
 using sqlite::Value;
 
-[[noreturn]] void mismatched(std::string_view type, std::string_view expected, const Value& stored) {
+[[noreturn]] void mismatched(std::string_view type, std::string_view expected,
+                             const Value& stored) {
   throw DecodeError("mismatched types; " + std::string(type) + " (as SQL type " +
                     std::string(expected) + ") is not compatible with SQL type " +
                     std::string(sqlite::type_name(stored)));

@@ -36,8 +36,7 @@ std::vector<sqlite::Value> download_config_values(const DownloadConfig& config);
 // Single values to bind: enumerations as INTEGER, dates as "%Y-%m-%d" TEXT,
 // absent optional fields as NULL.
 template <class E>
-  requires std::is_enum_v<E>
-sqlite::Value to_sql_value(E value) {
+requires std::is_enum_v<E> sqlite::Value to_sql_value(E value) {
   return std::int64_t{to_number(value)};
 }
 sqlite::Value to_sql_value(const Date& date);

@@ -45,10 +45,14 @@ std::string format_date(const Date& date) {
 
 std::string_view language_code(Language language) {
   switch (language) {
-    case Language::German: return "de";
-    case Language::French: return "fr";
-    case Language::Italian: return "it";
-    case Language::English: return "en";
+    case Language::German:
+      return "de";
+    case Language::French:
+      return "fr";
+    case Language::Italian:
+      return "it";
+    case Language::English:
+      return "en";
   }
   return {};
 }
@@ -76,11 +80,16 @@ std::optional<Language> language_from_locale(std::string_view locale) {
 
 std::string_view kind_label_key(DocumentKind kind) {
   switch (kind) {
-    case DocumentKind::Receipt: return "receipts";
-    case DocumentKind::Invoice: return "invoices";
-    case DocumentKind::CreditNote: return "credit-notes";
-    case DocumentKind::SupplierCreditNote: return "supplier-credit-notes";
-    case DocumentKind::Journal: return "journal";
+    case DocumentKind::Receipt:
+      return "receipts";
+    case DocumentKind::Invoice:
+      return "invoices";
+    case DocumentKind::CreditNote:
+      return "credit-notes";
+    case DocumentKind::SupplierCreditNote:
+      return "supplier-credit-notes";
+    case DocumentKind::Journal:
+      return "journal";
   }
   return {};
 }

@@ -25,7 +25,13 @@ enum class DocumentKind : std::uint8_t {
 enum class SwidocMode : std::uint8_t { Off = 0, _5 = 5, _10 = 10, _20 = 20, Unlimited = 255 };
 
 // State of jobs and documents.
-enum class ProcessState : std::uint8_t { Pending = 0, Running = 1, Done = 2, Failed = 3, Cancelled = 4 };
+enum class ProcessState : std::uint8_t {
+  Pending = 0,
+  Running = 1,
+  Done = 2,
+  Failed = 3,
+  Cancelled = 4
+};
 
 // Severity of recorded messages.
 enum class Severity : std::uint8_t { Info = 0, Warning = 1, Error = 2 };
@@ -116,8 +122,8 @@ struct DownloadConfig {
   Language language = Language::German;  // of the labels written to Swidoc
   std::string tenant_id;
   std::string tenant_name;
-  Date range_from{};  // inclusive
-  Date range_to{};    // inclusive
+  Date range_from{};        // inclusive
+  Date range_to{};          // inclusive
   std::string destination;  // target folder
   SwidocMode swidoc = SwidocMode::Off;
 

@@ -61,18 +61,21 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
   }
 
   shell::Builder builder;
-  builder.plugin(std::make_unique<shell::SqlPlugin>(std::string(database_connection),
-                                                    sqlite::app_migrations()))
+  builder
+      .plugin(std::make_unique<shell::SqlPlugin>(std::string(database_connection),
+                                                 sqlite::app_migrations()))
       .plugin(update::make_updater_plugin(settings.update_endpoint, settings.update_pubkey,
                                           std::string(version)))
       .plugin(std::make_unique<shell::FsPlugin>())
       .plugin(std::make_unique<shell::DialogPlugin>(platform.dialogs))
       .plugin(std::make_unique<shell::LogPlugin>())
       .plugin(std::make_unique<shell::NotificationPlugin>(platform.notifier))
-      .plugin(std::make_unique<shell::SingleInstancePlugin>(
-          args, [](shell::App&, const shell::SecondStart&) {
-            // A second start brings nothing for the running instance to do.
-          }))
+      .plugin(
+          std::make_unique<shell::SingleInstancePlugin>(args,
+                                                        [](shell::App&, const shell::SecondStart&) {
+                                                          // A second start brings nothing for the
+                                                          // running instance to do.
+                                                        }))
       .plugin(std::make_unique<shell::OpenerPlugin>(platform.opener))
       .plugin(std::make_unique<shell::PathPlugin>())
       .plugin(std::make_unique<shell::EventPlugin>())

@@ -1,8 +1,8 @@
 #pragma once
 // The application's log: standard output and one file in the log folder,
 // one line a record: [YYYY-MM-DD][HH:MM:SS][LEVEL][target] message (UTC).
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,9 +20,15 @@ bool installed();
 // Records below Info are dropped.
 void write(Level level, std::string_view target, std::string_view message);
 
-inline void info(std::string_view target, std::string_view message) { write(Level::Info, target, message); }
-inline void warn(std::string_view target, std::string_view message) { write(Level::Warn, target, message); }
-inline void error(std::string_view target, std::string_view message) { write(Level::Error, target, message); }
+inline void info(std::string_view target, std::string_view message) {
+  write(Level::Info, target, message);
+}
+inline void warn(std::string_view target, std::string_view message) {
+  write(Level::Warn, target, message);
+}
+inline void error(std::string_view target, std::string_view message) {
+  write(Level::Error, target, message);
+}
 
 // The name of the log file inside the log folder.
 inline constexpr std::string_view file_name = "Quillbay.log";

@@ -101,7 +101,8 @@ bool is_loopback_ipv4(std::string_view host) {
     const std::size_t dot = host.find('.', start);
     const std::string_view part = host.substr(start, dot - start);
     if (part.empty() || part.size() > 3 ||
-        part.find_first_not_of("0123456789") != std::string_view::npos || std::stoi(std::string(part)) > 255) {
+        part.find_first_not_of("0123456789") != std::string_view::npos ||
+        std::stoi(std::string(part)) > 255) {
       return false;
     }
     if (++parts == 1 && part != "127") return false;

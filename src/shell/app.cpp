@@ -126,7 +126,8 @@ void App::call_plugin(Invocation invocation) {
   const std::string command(name.substr(bar + 1));
   const auto allowed = config_.permissions.find(plugin_name);
   if (allowed == config_.permissions.end() || !allowed->second.contains(command)) {
-    invocation.reply(false, plugin_name + "." + command + " not allowed by the application's permissions");
+    invocation.reply(false,
+                     plugin_name + "." + command + " not allowed by the application's permissions");
     return;
   }
   Plugin* plugin = nullptr;

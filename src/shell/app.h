@@ -5,14 +5,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/credentials/credential_store.h"
 #include "shell/args.h"
@@ -25,9 +24,15 @@
 typedef struct _GMainLoop GMainLoop;
 
 namespace quillbay::platform {
-namespace dialogs { class Dialogs; }
-namespace notify { class Notifier; }
-namespace opener { class Opener; }
+namespace dialogs {
+class Dialogs;
+}
+namespace notify {
+class Notifier;
+}
+namespace opener {
+class Opener;
+}
 }  // namespace quillbay::platform
 
 namespace quillbay::shell {

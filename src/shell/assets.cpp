@@ -37,9 +37,9 @@ std::string mime_type_for(std::string_view path) {
     std::string_view ending, mime;
   };
   static constexpr Type types[] = {
-      {".html", "text/html"},        {".js", "text/javascript"},   {".css", "text/css"},
-      {".json", "application/json"}, {".svg", "image/svg+xml"},    {".png", "image/png"},
-      {".ico", "image/x-icon"},      {".woff2", "font/woff2"},     {".txt", "text/plain"},
+      {".html", "text/html"},        {".js", "text/javascript"}, {".css", "text/css"},
+      {".json", "application/json"}, {".svg", "image/svg+xml"},  {".png", "image/png"},
+      {".ico", "image/x-icon"},      {".woff2", "font/woff2"},   {".txt", "text/plain"},
       {".map", "application/json"},
   };
   for (const Type& type : types) {

@@ -11,7 +11,7 @@ namespace quillbay::shell {
 struct Asset {
   const char* path;
   const unsigned char* data;
-  std::size_t size;        // decompressed size
+  std::size_t size;  // decompressed size
   std::size_t packed_size;
 };
 

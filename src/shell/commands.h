@@ -23,8 +23,8 @@ using CommandHandler = std::function<Outgoing(App&, const Args&)>;
 
 struct Command {
   template <class F>
-    requires std::is_same_v<std::invoke_result_t<F&, App&, const Args&>, Outgoing>
-  Command(std::string command_name, F command_handler)
+  requires std::is_same_v<std::invoke_result_t<F&, App&, const Args&>, Outgoing> Command(
+      std::string command_name, F command_handler)
       : name(std::move(command_name)), handler(std::move(command_handler)) {}
 
   std::string name;

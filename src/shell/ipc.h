@@ -5,11 +5,10 @@
 // shell). The page relies on that difference.
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace quillbay::shell {
 

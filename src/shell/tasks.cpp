@@ -32,7 +32,8 @@ void TaskRunner::spawn(std::function<void()> task) {
     try {
       task();
     } catch (const std::exception& error) {
-      log::error("quillbay::shell", std::string("a task ended with an exception: ") + typeid(error).name());
+      log::error("quillbay::shell",
+                 std::string("a task ended with an exception: ") + typeid(error).name());
     } catch (...) {
       log::error("quillbay::shell", "a task ended with an unknown exception");
     }

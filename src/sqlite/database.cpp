@@ -32,8 +32,8 @@ Statement prepare(sqlite3* db, std::string_view sql, const std::vector<Value>& p
   }
   const int expected = sqlite3_bind_parameter_count(raw);
   if (expected != static_cast<int>(params.size())) {
-    throw Error(SQLITE_RANGE, "the statement takes " + std::to_string(expected) +
-                                  " parameters, " + std::to_string(params.size()) + " given");
+    throw Error(SQLITE_RANGE, "the statement takes " + std::to_string(expected) + " parameters, " +
+                                  std::to_string(params.size()) + " given");
   }
   for (int i = 0; i < expected; ++i) {
     const Value& value = params[static_cast<std::size_t>(i)];
@@ -57,8 +57,10 @@ Statement prepare(sqlite3* db, std::string_view sql, const std::vector<Value>& p
 
 Value column_value(sqlite3_stmt* statement, int index) {
   switch (sqlite3_column_type(statement, index)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
-    case SQLITE_FLOAT: return sqlite3_column_double(statement, index);
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, index);
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
       return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
@@ -67,7 +69,8 @@ Value column_value(sqlite3_stmt* statement, int index) {
       const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, index));
       return Blob(data, data + sqlite3_column_bytes(statement, index));
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -86,9 +89,9 @@ const Value& Row::at(std::string_view column) const {
 }
 
 Connection::Connection(const std::filesystem::path& file) {
-  const int rc = sqlite3_open_v2(file.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = std::string(sqlite3_errstr(rc));
     sqlite3_close(db_);

@@ -56,7 +56,8 @@ void sign_out(const SwidocState& state) {
   } catch (const std::exception& error) {
     // Sign-out still succeeds, but the stored token would come back at the
     // next start: leave a trace of that.
-    log::warn("quillbay::swidoc", std::string("the stored token could not be removed: ") + error.what());
+    log::warn("quillbay::swidoc",
+              std::string("the stored token could not be removed: ") + error.what());
   }
   state.set_token(std::nullopt);
 }

@@ -20,23 +20,15 @@ TEST(RecordDate, ReadsTheFourFormsInTheirOrder) {
     std::optional<domain::Date> expected;  // none: parse-date-failed
   };
   const Case cases[] = {
-      {"31.01.2024", ymd(2024, 1, 31)},
-      {"31-01-2024", ymd(2024, 1, 31)},
-      {"01/31/2024", ymd(2024, 1, 31)},
-      {"2024-01-31", ymd(2024, 1, 31)},
+      {"31.01.2024", ymd(2024, 1, 31)}, {"31-01-2024", ymd(2024, 1, 31)},
+      {"01/31/2024", ymd(2024, 1, 31)}, {"2024-01-31", ymd(2024, 1, 31)},
       {"05/06/2024", ymd(2024, 5, 6)},  // month first
-      {"5.3.2024", ymd(2024, 3, 5)},
-      {"29.02.2024", ymd(2024, 2, 29)},
-      {"31/01/2024", std::nullopt},
-      {"31.02.2024", std::nullopt},  // no such day, in any form
-      {"29.02.2023", std::nullopt},
-      {"2024-1-31", ymd(2024, 1, 31)},
-      {"31.01.24", std::nullopt},
-      {"31.01.2024 ", std::nullopt},  // the whole text must match
-      {" 31.01.2024", std::nullopt},
-      {"2024-01-31T00:00:00", std::nullopt},
-      {"31.01-2024", std::nullopt},
-      {"", std::nullopt},
+      {"5.3.2024", ymd(2024, 3, 5)},    {"29.02.2024", ymd(2024, 2, 29)},
+      {"31/01/2024", std::nullopt},     {"31.02.2024", std::nullopt},  // no such day, in any form
+      {"29.02.2023", std::nullopt},     {"2024-1-31", ymd(2024, 1, 31)},
+      {"31.01.24", std::nullopt},       {"31.01.2024 ", std::nullopt},  // the whole text must match
+      {" 31.01.2024", std::nullopt},    {"2024-01-31T00:00:00", std::nullopt},
+      {"31.01-2024", std::nullopt},     {"", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -114,7 +106,8 @@ TEST(FileName, JoinsDateNumberAndCleanedReceiver) {
 
 // Lower-case hyphenated text of a version-4 UUID of the RFC 4122 variant.
 bool is_v4_uuid(const std::string& text) {
-  if (text.size() != 36 || text[14] != '4' || std::string("89ab").find(text[19]) == std::string::npos) {
+  if (text.size() != 36 || text[14] != '4' ||
+      std::string("89ab").find(text[19]) == std::string::npos) {
     return false;
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -166,7 +159,8 @@ TEST(ConvertReport, FillsEveryFieldByTheKindsRemoteIdRule) {
 TEST(ConvertReport, EveryConversionMakesANewUuid) {
   std::set<std::string> uuids;
   for (int i = 0; i < 50; ++i) {
-    uuids.insert(convert_report(receipt_record(), DocumentKind::Receipt, remote_id_from_invoice_id).uuid);
+    uuids.insert(
+        convert_report(receipt_record(), DocumentKind::Receipt, remote_id_from_invoice_id).uuid);
   }
   EXPECT_EQ(uuids.size(), 50u);
 }
@@ -245,7 +239,9 @@ TEST(ConvertJournalDocument, SetsAmountAndCurrencyTogetherOrNeither) {
       {"unreadable amount skipped", {{"100.00", "CHF"}, {"1'000", "CHF"}}, 100.0, "CHF"},
       {"no amount on one booking", {{"100.00", "CHF"}, {std::nullopt, "CHF"}}, 100.0, "CHF"},
       {"two currencies", {{"100.00", "CHF"}, {"50.00", "EUR"}}, std::nullopt, std::nullopt},
-      {"one without currency", {{"100.00", "CHF"}, {"50.00", std::nullopt}}, std::nullopt,
+      {"one without currency",
+       {{"100.00", "CHF"}, {"50.00", std::nullopt}},
+       std::nullopt,
        std::nullopt},
       {"sum zero", {{"100.00", "CHF"}, {"-100.00", "CHF"}}, std::nullopt, std::nullopt},
       {"sum negative", {{"-5", "CHF"}}, std::nullopt, std::nullopt},

@@ -38,17 +38,20 @@ TEST_F(ListingTest, AReportListIsReadAcrossAllItsPagesInOrder) {
     fake.clear_log();
     const std::string word(report->path_word);
     for (std::uint64_t id = 1; id <= 5; ++id) {
-      fake.add_report(tenant, word,
-                      FakeAbaninjaApi::report(id, "uuid-" + word + std::to_string(id),
-                                              "N" + std::to_string(id), "2024-01-0" + std::to_string(id)));
+      fake.add_report(
+          tenant, word,
+          FakeAbaninjaApi::report(id, "uuid-" + word + std::to_string(id), "N" + std::to_string(id),
+                                  "2024-01-0" + std::to_string(id)));
     }
-    const auto documents = list_reports(client(), tenant, *report, ymd(2024, 1, 1), ymd(2024, 1, 31));
+    const auto documents =
+        list_reports(client(), tenant, *report, ymd(2024, 1, 1), ymd(2024, 1, 31));
     ASSERT_EQ(documents.size(), 5u);
     for (std::size_t i = 0; i < documents.size(); ++i) {
       EXPECT_EQ(documents[i].kind, report->kind);
       EXPECT_EQ(documents[i].number, "N" + std::to_string(i + 1));
     }
-    EXPECT_EQ(documents[0].remote_id, report->kind == DocumentKind::Invoice ? "uuid-invoices1" : "1");
+    EXPECT_EQ(documents[0].remote_id,
+              report->kind == DocumentKind::Invoice ? "uuid-invoices1" : "1");
     const std::string query =
         "?date_range_from=2024-01-01&date_range_to=2024-01-31&status=all&direction=ASC"
         "&per_page=1000&sort=invoice_date&page=";
@@ -109,8 +112,10 @@ TEST_F(ListingTest, AFailedPageOrRecordFailsTheWholeList) {
 }
 
 TEST_F(ListingTest, SupplierCreditNotesUseTheirOwnQuery) {
-  fake.add_supplier_credit_note(tenant, FakeAbaninjaApi::supplier_credit_note("s-1", "GS 1", "15.02.2024"));
-  const auto documents = list_supplier_credit_notes(client(), tenant, ymd(2024, 2, 1), ymd(2024, 2, 29));
+  fake.add_supplier_credit_note(tenant,
+                                FakeAbaninjaApi::supplier_credit_note("s-1", "GS 1", "15.02.2024"));
+  const auto documents =
+      list_supplier_credit_notes(client(), tenant, ymd(2024, 2, 1), ymd(2024, 2, 29));
   ASSERT_EQ(documents.size(), 1u);
   EXPECT_EQ(documents[0].kind, DocumentKind::SupplierCreditNote);
   EXPECT_EQ(documents[0].remote_id, "s-1");
@@ -130,9 +135,12 @@ TEST_F(ListingTest, SupplierCreditNotesUseTheirOwnQuery) {
 class JournalTest : public ListingTest {
  protected:
   JournalTest() {
-    fake.add_accounting_year(tenant, FakeAbaninjaApi::accounting_year(10, "2022-01-01", "2022-12-31"));
-    fake.add_accounting_year(tenant, FakeAbaninjaApi::accounting_year(11, "2023-01-01", "2023-12-31"));
-    fake.add_accounting_year(tenant, FakeAbaninjaApi::accounting_year(12, "2024-01-01", "2024-12-31"));
+    fake.add_accounting_year(tenant,
+                             FakeAbaninjaApi::accounting_year(10, "2022-01-01", "2022-12-31"));
+    fake.add_accounting_year(tenant,
+                             FakeAbaninjaApi::accounting_year(11, "2023-01-01", "2023-12-31"));
+    fake.add_accounting_year(tenant,
+                             FakeAbaninjaApi::accounting_year(12, "2024-01-01", "2024-12-31"));
   }
   void book(int year, std::uint32_t number, std::uint64_t document, const std::string& date,
             const char* amount = nullptr) {
@@ -150,7 +158,7 @@ TEST_F(JournalTest, AsksOnlyTheOverlappingYearsForTheirPartOfTheRangeAndGroupsPe
   book(10, 1, 900, "2022-11-01");  // year outside the range: never asked
   book(11, 5, 100, "2023-06-30");  // before the range: clipped away
   book(11, 7, 101, "2023-08-01", "10.00");
-  book(11, 8, 0, "2023-08-02");  // no document
+  book(11, 8, 0, "2023-08-02");            // no document
   book(11, 6, 101, "2023-08-03", "5.50");  // second page, same document
   book(11, 9, 102, "2023-12-31");
   book(12, 3, 102, "2024-01-02");  // the same document in the next year: a document of its own
@@ -191,26 +199,30 @@ TEST_F(JournalTest, AsksOnlyTheOverlappingYearsForTheirPartOfTheRangeAndGroupsPe
 
 TEST_F(JournalTest, ARangeOutsideEveryYearAsksForTheYearsOnly) {
   EXPECT_TRUE(list_journal(client(), tenant, ymd(2030, 1, 1), ymd(2030, 12, 31)).empty());
-  EXPECT_EQ(targets("/"),
-            std::vector<std::string>{std::string("/webapi/accounts/") + tenant + "/accounting_years"});
+  EXPECT_EQ(targets("/"), std::vector<std::string>{std::string("/webapi/accounts/") + tenant +
+                                                   "/accounting_years"});
 }
 
 TEST_F(JournalTest, AYearStartingOnTheLastDayOfTheRangeIsAskedForThatDay) {
   list_journal(client(), tenant, ymd(2023, 6, 1), ymd(2024, 1, 1));
   const auto asked = targets(journal_path(12));
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].find("DATE_FROM%5D=2024-01-01&extend_search%5Bvaluta_date_DATE_TO%5D=2024-01-01"),
-            std::string::npos);
+  EXPECT_NE(
+      asked[0].find("DATE_FROM%5D=2024-01-01&extend_search%5Bvaluta_date_DATE_TO%5D=2024-01-01"),
+      std::string::npos);
 }
 
 TEST_F(JournalTest, FailsAsAWholeOnABadYearDateOrAFailedPage) {
-  fake.add_accounting_year(tenant, FakeAbaninjaApi::accounting_year(13, "01.01.2025", "2025-12-31"));
-  EXPECT_EQ(app_error_of([&] { list_journal(client(), tenant, ymd(2023, 1, 1), ymd(2023, 1, 31)); })
-                .code(),
+  fake.add_accounting_year(tenant,
+                           FakeAbaninjaApi::accounting_year(13, "01.01.2025", "2025-12-31"));
+  EXPECT_EQ(app_error_of([&] {
+              list_journal(client(), tenant, ymd(2023, 1, 1), ymd(2023, 1, 31));
+            }).code(),
             "abaninja/parse-date-failed");
   fake.add_fault("*/journal/11", {.status = 500});
-  EXPECT_EQ(app_error_of([&] { list_journal(client(), tenant, ymd(2023, 1, 1), ymd(2023, 1, 31)); })
-                .code(),
+  EXPECT_EQ(app_error_of([&] {
+              list_journal(client(), tenant, ymd(2023, 1, 1), ymd(2023, 1, 31));
+            }).code(),
             "abaninja/get-journal-failed");
 }
 
@@ -220,17 +232,16 @@ TEST_F(ListingTest, OnlyALoneStarterModuleMeansNoExtendedModules) {
     bool extended;
   };
   const Case cases[] = {
-      {{"Starter"}, false},
-      {{"Starter", "Accounting"}, true},
-      {{}, true},
-      {{"starter"}, true},
+      {{"Starter"}, false}, {{"Starter", "Accounting"}, true}, {{}, true}, {{"starter"}, true},
       {{"Starter "}, true},
   };
   for (const Case& c : cases) {
     fake.set_modules(tenant, c.modules);
-    EXPECT_EQ(has_extended_modules(client(), tenant), c.extended) << ::testing::PrintToString(c.modules);
+    EXPECT_EQ(has_extended_modules(client(), tenant), c.extended)
+        << ::testing::PrintToString(c.modules);
   }
-  EXPECT_EQ(fake.requests().back().path, std::string("/webapi/accounts/") + tenant + "/definitions/modules");
+  EXPECT_EQ(fake.requests().back().path,
+            std::string("/webapi/accounts/") + tenant + "/definitions/modules");
   fake.add_fault("*/modules", {.status = 503});
   EXPECT_EQ(app_error_of([&] { has_extended_modules(client(), tenant); }).code(),
             "abaninja/get-journal-failed");
@@ -240,8 +251,9 @@ TEST_F(ListingTest, AHostileTenantStaysOneSegment) {
   const std::string hostile = "a/../b?page=9";
   fake.add_account(FakeAbaninjaApi::tenant(hostile, "Hostile"));
   fake.add_report(hostile, "receipts", FakeAbaninjaApi::report(1, "u", "1", "2024-01-01"));
-  EXPECT_EQ(list_reports(client(), hostile, receipts_report, ymd(2024, 1, 1), ymd(2024, 1, 1)).size(),
-            1u);
+  EXPECT_EQ(
+      list_reports(client(), hostile, receipts_report, ymd(2024, 1, 1), ymd(2024, 1, 1)).size(),
+      1u);
   EXPECT_TRUE(fake.requests().at(0).target.starts_with(
       "/webapi/accounts/a%2F..%2Fb%3Fpage%3D9/pagination/reports/receipts?date_range_from="));
 }

@@ -19,13 +19,17 @@ using testing::ymd;
 class PdfLinkTest : public ApiTest {
  protected:
   PdfLinkTest() {
-    fake.add_report(tenant, "receipts", FakeAbaninjaApi::report(1234, "r-uuid", "R 1", "2024-01-10"));
-    fake.add_report(tenant, "invoices",
-                    FakeAbaninjaApi::report(55, "9f0c2b7e-3d4a-4f51-8e6b-0a1b2c3d4e5f", "I 1",
-                                            "11.01.2024"));
-    fake.add_report(tenant, "credit_notes", FakeAbaninjaApi::report(77, "c-uuid", "C 1", "01/31/2024"));
-    fake.add_supplier_credit_note(tenant, FakeAbaninjaApi::supplier_credit_note("s-1", "S 1", "2024-01-12"));
-    fake.add_accounting_year(tenant, FakeAbaninjaApi::accounting_year(3, "2024-01-01", "2024-12-31"));
+    fake.add_report(tenant, "receipts",
+                    FakeAbaninjaApi::report(1234, "r-uuid", "R 1", "2024-01-10"));
+    fake.add_report(
+        tenant, "invoices",
+        FakeAbaninjaApi::report(55, "9f0c2b7e-3d4a-4f51-8e6b-0a1b2c3d4e5f", "I 1", "11.01.2024"));
+    fake.add_report(tenant, "credit_notes",
+                    FakeAbaninjaApi::report(77, "c-uuid", "C 1", "01/31/2024"));
+    fake.add_supplier_credit_note(
+        tenant, FakeAbaninjaApi::supplier_credit_note("s-1", "S 1", "2024-01-12"));
+    fake.add_accounting_year(tenant,
+                             FakeAbaninjaApi::accounting_year(3, "2024-01-01", "2024-12-31"));
     fake.add_journal_entry(tenant, 3, FakeAbaninjaApi::journal_entry(8, 300, "2024-01-13"));
   }
 
@@ -36,22 +40,29 @@ class PdfLinkTest : public ApiTest {
     const auto to = ymd(2024, 1, 31);
     std::vector<Document> documents;
     switch (kind) {
-      case DocumentKind::Receipt: documents = list_reports(aba, tenant, receipts_report, from, to); break;
-      case DocumentKind::Invoice: documents = list_reports(aba, tenant, invoices_report, from, to); break;
+      case DocumentKind::Receipt:
+        documents = list_reports(aba, tenant, receipts_report, from, to);
+        break;
+      case DocumentKind::Invoice:
+        documents = list_reports(aba, tenant, invoices_report, from, to);
+        break;
       case DocumentKind::CreditNote:
         documents = list_reports(aba, tenant, credit_notes_report, from, to);
         break;
       case DocumentKind::SupplierCreditNote:
         documents = list_supplier_credit_notes(aba, tenant, from, to);
         break;
-      case DocumentKind::Journal: documents = list_journal(aba, tenant, from, to); break;
+      case DocumentKind::Journal:
+        documents = list_journal(aba, tenant, from, to);
+        break;
     }
     EXPECT_EQ(documents.size(), 1u);
     return documents.at(0);
   }
 
   std::string link_to(const char* kind, const char* id) const {
-    return api_base() + "/files/" + kind + "/" + tenant + "/" + id + ".pdf?expires=3600&signature=fake";
+    return api_base() + "/files/" + kind + "/" + tenant + "/" + id +
+           ".pdf?expires=3600&signature=fake";
   }
 };
 
@@ -68,15 +79,17 @@ TEST_F(PdfLinkTest, EachKindAsksItsOwnRequestAndGetsAFetchableLink) {
       {DocumentKind::Receipt, "GET", "/webapi/accounts/" + t + "/receipts/1234", "",
        link_to("receipts", "1234")},
       {DocumentKind::Invoice, "PATCH",
-       "/accounts/" + t + "/documents/v2/invoices/9f0c2b7e-3d4a-4f51-8e6b-0a1b2c3d4e5f/actions/downloadPdf",
+       "/accounts/" + t +
+           "/documents/v2/invoices/9f0c2b7e-3d4a-4f51-8e6b-0a1b2c3d4e5f/actions/downloadPdf",
        "", link_to("invoices", "9f0c2b7e-3d4a-4f51-8e6b-0a1b2c3d4e5f")},
       {DocumentKind::CreditNote, "PATCH", "/webapi/accounts/" + t + "/invoices/77",
        R"({"action":"downloadPdf","invoice_date":"2024-01-31"})", link_to("credit_notes", "77")},
       {DocumentKind::SupplierCreditNote, "GET",
        "/accounts/" + t + "/documents/v2/supplier-credit-notes/s-1", "",
        link_to("supplier-credit-notes", "s-1")},
-      {DocumentKind::Journal, "GET", "/webapi/accounts/" + t + "/pagination/accounting/document/300",
-       "", link_to("journal", "300")},
+      {DocumentKind::Journal, "GET",
+       "/webapi/accounts/" + t + "/pagination/accounting/document/300", "",
+       link_to("journal", "300")},
   };
   const net::HttpClient plain;
   for (const Case& c : cases) {
@@ -111,8 +124,8 @@ TEST_F(PdfLinkTest, TheCreditNoteRequestGoesToItsOwnUrlWithACompactBody) {
 
 TEST_F(PdfLinkTest, ASupplierCreditNoteTakesItsLastDocumentAndNeedsOne) {
   const Document document = listed(DocumentKind::SupplierCreditNote);
-  fake.set_supplier_credit_note_documents("s-1", {"https://cdn.example/first.pdf",
-                                                  "https://cdn.example/second.pdf"});
+  fake.set_supplier_credit_note_documents(
+      "s-1", {"https://cdn.example/first.pdf", "https://cdn.example/second.pdf"});
   EXPECT_EQ(resolve_pdf_url(client(), tenant, document), "https://cdn.example/second.pdf");
 
   fake.set_supplier_credit_note_documents("s-1", {});
@@ -200,8 +213,9 @@ TEST_F(PdfLinkTest, AHostileRemoteIdStaysOneSegment) {
   document.remote_id = "1234/../../../accounts?x=#";
   EXPECT_EQ(app_error_of([&] { resolve_pdf_url(client(), tenant, document); }).code(),
             "abaninja/receipt-url-failed");  // no such receipt
-  EXPECT_EQ(fake.requests().back().target, std::string("/webapi/accounts/") + tenant +
-                                               "/receipts/1234%2F..%2F..%2F..%2Faccounts%3Fx%3D%23");
+  EXPECT_EQ(fake.requests().back().target,
+            std::string("/webapi/accounts/") + tenant +
+                "/receipts/1234%2F..%2F..%2F..%2Faccounts%3Fx%3D%23");
 }
 
 TEST_F(PdfLinkTest, WithoutATokenNothingIsAsked) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the web-API client's tests share: the fake API, a client pointed at
 // it with a token source of our own, and the log of each test.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -9,8 +10,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "abaninja/api/aba_client.h"
 #include "domain/app_error.h"

@@ -49,9 +49,9 @@ TEST_F(TenantsTest, ADotAsksForTheCompaniesOfTheFirstAccountOnly) {
                                     "https://logos.example/c-1.png", domain::Language::French}));
   EXPECT_EQ(tenants[1].name, "Filiale Chur");
   EXPECT_EQ(tenants[1].language, std::nullopt);  // rm is none of the four
-  EXPECT_EQ(paths(), (std::vector<std::string>{"/webapi/accounts",
-                                               std::string("/webapi/accounts/") + tenant +
-                                                   "/companies"}));
+  EXPECT_EQ(paths(),
+            (std::vector<std::string>{"/webapi/accounts",
+                                      std::string("/webapi/accounts/") + tenant + "/companies"}));
 }
 
 TEST_F(TenantsTest, ADotWithNoAccountIsOneRequestAndAnEmptyList) {
@@ -82,10 +82,11 @@ TEST_F(TenantsTest, AFailedListFailsWithTheTenantCode) {
 }
 
 TEST(SerializeTenantInfo, WritesTheKeysInTheirOrderWithNullForNone) {
-  EXPECT_EQ(serialize_tenant_info({"u", "N", std::nullopt, std::nullopt, std::nullopt, std::nullopt})
-                .dump(),
-            R"({"uuid":"u","name":"N","initials":null,"initials_color":null,"logo":null,)"
-            R"("language":null})");
+  EXPECT_EQ(
+      serialize_tenant_info({"u", "N", std::nullopt, std::nullopt, std::nullopt, std::nullopt})
+          .dump(),
+      R"({"uuid":"u","name":"N","initials":null,"initials_color":null,"logo":null,)"
+      R"("language":null})");
   EXPECT_EQ(serialize_tenant_info({"u", "N", "NN", "#fff", "https://l", domain::Language::English})
                 .dump(),
             R"({"uuid":"u","name":"N","initials":"NN","initials_color":"#fff",)"

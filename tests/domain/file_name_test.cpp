@@ -37,14 +37,20 @@ TEST(SanitizeFileName, ReplacesEachByteThatIsNotUtf8) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"a\xFF" "b", "a_b"},
-      {"\xE2\x82", "__"},                 // cut short
-      {"\xE2\x82" "A", "__A"},
-      {"\xC0\xAF", "__"},                 // overlong "/", two bytes
-      {"\xE0\x80\xAF", "___"},            // overlong "/", three bytes
-      {"\xED\xA0\x80", "___"},            // surrogate
-      {"\xF4\x90\x80\x80", "____"},       // beyond U+10FFFF
-      {"\x80" "\xC3\xA4", "_\xC3\xA4"},   // stray continuation, then ä
+      {"a\xFF"
+       "b",
+       "a_b"},
+      {"\xE2\x82", "__"},  // cut short
+      {"\xE2\x82"
+       "A",
+       "__A"},
+      {"\xC0\xAF", "__"},            // overlong "/", two bytes
+      {"\xE0\x80\xAF", "___"},       // overlong "/", three bytes
+      {"\xED\xA0\x80", "___"},       // surrogate
+      {"\xF4\x90\x80\x80", "____"},  // beyond U+10FFFF
+      {"\x80"
+       "\xC3\xA4",
+       "_\xC3\xA4"},  // stray continuation, then ä
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));

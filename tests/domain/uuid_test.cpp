@@ -1,8 +1,8 @@
+#include "domain/uuid.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "domain/uuid.h"
 
 namespace quillbay::domain {
 namespace {

@@ -110,11 +110,13 @@ struct ExpectedPair {
   std::string_view value = {};
 };
 
-const std::vector<ExpectedPair> report_query = {
-    {"date_range_from", Slot::Date},   {"date_range_to", Slot::Date},
-    {"status", Slot::Fixed, "all"},    {"direction", Slot::Fixed, "ASC"},
-    {"per_page", Slot::Fixed, "1000"}, {"sort", Slot::Fixed, "invoice_date"},
-    {"page", Slot::Page}};
+const std::vector<ExpectedPair> report_query = {{"date_range_from", Slot::Date},
+                                                {"date_range_to", Slot::Date},
+                                                {"status", Slot::Fixed, "all"},
+                                                {"direction", Slot::Fixed, "ASC"},
+                                                {"per_page", Slot::Fixed, "1000"},
+                                                {"sort", Slot::Fixed, "invoice_date"},
+                                                {"page", Slot::Page}};
 
 const std::vector<ExpectedPair> supplier_credit_note_query = {
     {"sort", Slot::Fixed, "raw_invoice_date"},
@@ -410,8 +412,9 @@ json FakeAbaninjaApi::accounting_year(std::uint64_t id, const std::string& start
 
 json FakeAbaninjaApi::journal_entry(std::uint32_t booking_number, std::uint64_t document_id,
                                     const std::string& valuta_date) {
-  return json{
-      {"booking_number", booking_number}, {"document_id", document_id}, {"valuta_date", valuta_date}};
+  return json{{"booking_number", booking_number},
+              {"document_id", document_id},
+              {"valuta_date", valuta_date}};
 }
 
 std::string FakeAbaninjaApi::pdf_bytes(std::string_view path, std::size_t size) {
@@ -498,12 +501,12 @@ void FakeAbaninjaApi::send(httplib::Response& response, Answer answer,
     return;
   }
   const std::string sent = answer.body.substr(0, answer.body.size() / 2);
-  response.set_content_provider(
-      answer.body.size(), answer.content_type,
-      [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        if (offset < sent.size()) sink.write(sent.data() + offset, sent.size() - offset);
-        return false;  // then drop the connection
-      });
+  response.set_content_provider(answer.body.size(), answer.content_type,
+                                [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  if (offset < sent.size())
+                                    sink.write(sent.data() + offset, sent.size() - offset);
+                                  return false;  // then drop the connection
+                                });
 }
 
 void FakeAbaninjaApi::send_redirect(httplib::Response& response, const ApiFault& fault,
@@ -593,8 +596,8 @@ FakeAbaninjaApi::Answer FakeAbaninjaApi::route_api(Exchange& exchange) {
     }
     return paged(records, check.values);
   }
-  if (exchange.is("GET",
-                  {"webapi", "accounts", "*", "pagination", "suppliers", "supplier-credit-notes"})) {
+  if (exchange.is(
+          "GET", {"webapi", "accounts", "*", "pagination", "suppliers", "supplier-credit-notes"})) {
     const QueryCheck check = check_query(seen.query, supplier_credit_note_query);
     if (!check.problem.empty()) return refuse(400, check.problem);
     const std::string& from = check.values.at("extend_search%5Braw_invoice_date_DATE_FROM%5D");
@@ -623,9 +626,10 @@ FakeAbaninjaApi::Answer FakeAbaninjaApi::route_api(Exchange& exchange) {
     }
     return paged(entries, check.values);
   }
-  if (exchange.is("GET", {"webapi", "accounts", "*", "receipts", "*"})) return receipt_link(exchange);
-  if (exchange.is("PATCH",
-                  {"accounts", "*", "documents", "v2", "invoices", "*", "actions", "downloadPdf"})) {
+  if (exchange.is("GET", {"webapi", "accounts", "*", "receipts", "*"}))
+    return receipt_link(exchange);
+  if (exchange.is("PATCH", {"accounts", "*", "documents", "v2", "invoices", "*", "actions",
+                            "downloadPdf"})) {
     return invoice_link(exchange);
   }
   if (exchange.is("PATCH", {"webapi", "accounts", "*", "invoices", "*"})) {
@@ -671,7 +675,8 @@ std::string FakeAbaninjaApi::file_link(std::string_view kind, std::string_view t
 // With mutex_ held.
 FakeAbaninjaApi::Answer FakeAbaninjaApi::serve_file(const Exchange& exchange) {
   const std::string& path = exchange.seen.path;
-  if (const auto it = files_.find(path); it != files_.end()) return {200, it->second, "application/pdf"};
+  if (const auto it = files_.find(path); it != files_.end())
+    return {200, it->second, "application/pdf"};
   if (!path.ends_with(".pdf")) return {404, json{{"error", "not found"}}.dump()};
   return {200, pdf_bytes(path, made_up_file_size_), "application/pdf"};
 }

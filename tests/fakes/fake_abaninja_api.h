@@ -17,12 +17,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "fakes/served.h"
 
@@ -43,14 +42,14 @@ struct FakeAbaninjaEndpoints {
 // path; "*" stands for any run of characters). Faults are tried in the order
 // they were added.
 struct ApiFault {
-  std::optional<int> status = {};      // answer with this status and a JSON error body
-  std::chrono::milliseconds delay{0};  // wait before answering (cut short by stop())
-  bool hang = false;                   // never answer; released by stop()
-  bool cut_body = false;               // announce the whole body, send half, drop the line
-  bool malformed_json = false;         // a body that is no JSON
-  bool duplicate_keys = false;         // `data` given twice at the top
+  std::optional<int> status = {};        // answer with this status and a JSON error body
+  std::chrono::milliseconds delay{0};    // wait before answering (cut short by stop())
+  bool hang = false;                     // never answer; released by stop()
+  bool cut_body = false;                 // announce the whole body, send half, drop the line
+  bool malformed_json = false;           // a body that is no JSON
+  bool duplicate_keys = false;           // `data` given twice at the top
   std::optional<std::string> body = {};  // this text in place of the answer's body
-  int times = -1;                      // how many requests it hits; -1: all
+  int times = -1;                        // how many requests it hits; -1: all
   // Answer 302 with this Location (for the PDF files); redirect_loop points
   // it back at the request itself, for ever.
   std::optional<std::string> redirect_to = {};

@@ -94,10 +94,14 @@ void add_demo_tenant(FakeAbaninjaApi& api) {
 }
 
 void add_demo_documents(FakeAbaninjaApi& api) {
-  api.add_report(demo_tenant, "receipts", FakeAbaninjaApi::report(101, "r-101", "R-2024-001", "2024-02-10"));
-  api.add_report(demo_tenant, "invoices", FakeAbaninjaApi::report(201, "i-201", "2024/001", "2024-03-05"));
-  api.add_report(demo_tenant, "credit_notes", FakeAbaninjaApi::report(301, "c-301", "CN-7", "2024-04-01"));
-  api.add_accounting_year(demo_tenant, FakeAbaninjaApi::accounting_year(1, "2024-01-01", "2024-12-31"));
+  api.add_report(demo_tenant, "receipts",
+                 FakeAbaninjaApi::report(101, "r-101", "R-2024-001", "2024-02-10"));
+  api.add_report(demo_tenant, "invoices",
+                 FakeAbaninjaApi::report(201, "i-201", "2024/001", "2024-03-05"));
+  api.add_report(demo_tenant, "credit_notes",
+                 FakeAbaninjaApi::report(301, "c-301", "CN-7", "2024-04-01"));
+  api.add_accounting_year(demo_tenant,
+                          FakeAbaninjaApi::accounting_year(1, "2024-01-01", "2024-12-31"));
   api.add_journal_entry(demo_tenant, 1, FakeAbaninjaApi::journal_entry(17, 9001, "2024-05-20"));
 }
 

@@ -26,9 +26,11 @@ class Roads : public ::testing::Test {
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").string()},
     };
     const auto settings = nlohmann::json::parse(*line);
-    for (auto it = settings.begin(); it != settings.end(); ++it) env[it.key()] = it.value().get<std::string>();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+      env[it.key()] = it.value().get<std::string>();
     host_ = std::make_unique<ChildProcess>(QUILLBAY_TEST_HOST, std::vector<std::string>{}, env);
-    const auto address = testing::parse_listening_line(host_->wait_for_line("listening ", 20s).value_or(""));
+    const auto address =
+        testing::parse_listening_line(host_->wait_for_line("listening ", 20s).value_or(""));
     ASSERT_TRUE(address) << host_->standard_error();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", address->port);
     client_->set_read_timeout(60, 0);
@@ -40,9 +42,9 @@ class Roads : public ::testing::Test {
 
   // The reply's text as the page receives it.
   std::string call_text(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
-    const auto answer = client_->Post("/ipc", {{"Cookie", cookie_}},
-                                      nlohmann::json{{"cmd", cmd}, {"args", args}}.dump(),
-                                      "application/json");
+    const auto answer =
+        client_->Post("/ipc", {{"Cookie", cookie_}},
+                      nlohmann::json{{"cmd", cmd}, {"args", args}}.dump(), "application/json");
     return answer ? answer->body : R"({"transport":"failed"})";
   }
 
@@ -61,8 +63,9 @@ TEST_F(Roads, SignInWithOneTimeCodeThenTenants) {
   EXPECT_EQ(call("abaninja_is_signed_in"), (nlohmann::json{{"ok", false}}));
   EXPECT_EQ(call("abaninja_sign_in", {{"username", "demo@example.com"}, {"password", "wrong"}}),
             (nlohmann::json{{"err", {{"code", "abaninja/login-invalid"}}}}));
-  EXPECT_EQ(call("abaninja_sign_in", {{"username", "demo@example.com"}, {"password", "demo-password"}}),
-            (nlohmann::json{{"ok", "otp"}}));
+  EXPECT_EQ(
+      call("abaninja_sign_in", {{"username", "demo@example.com"}, {"password", "demo-password"}}),
+      (nlohmann::json{{"ok", "otp"}}));
   EXPECT_EQ(call("abaninja_otp", {{"otp", "000000"}})["err"]["code"], "abaninja/otp-invalid");
   EXPECT_EQ(call("abaninja_otp", {{"otp", "123456"}}), (nlohmann::json{{"ok", nullptr}}));
   EXPECT_EQ(call("abaninja_is_signed_in"), (nlohmann::json{{"ok", true}}));
@@ -82,8 +85,10 @@ TEST_F(Roads, SignInWithOneTimeCodeThenTenants) {
 }
 
 TEST_F(Roads, SwidocTokenIsProbedBeforeItIsAccepted) {
-  EXPECT_EQ(call("swidoc_sign_in", {{"token", "not-the-token"}})["err"]["code"], "swidoc/token-invalid");
-  EXPECT_EQ(call("swidoc_sign_in", {{"token", "demo-swidoc-token"}}), (nlohmann::json{{"ok", nullptr}}));
+  EXPECT_EQ(call("swidoc_sign_in", {{"token", "not-the-token"}})["err"]["code"],
+            "swidoc/token-invalid");
+  EXPECT_EQ(call("swidoc_sign_in", {{"token", "demo-swidoc-token"}}),
+            (nlohmann::json{{"ok", nullptr}}));
   EXPECT_EQ(call("swidoc_sign_out"), (nlohmann::json{{"ok", nullptr}}));
   EXPECT_EQ(call("swidoc_silent_sign_in"), (nlohmann::json{{"ok", false}}));
 }

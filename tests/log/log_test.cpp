@@ -1,11 +1,12 @@
 // The log's line form and the record every application error writes.
+#include "log/log.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "domain/app_error.h"
-#include "log/log.h"
 #include "support/shell_harness.h"
 
 namespace quillbay {
@@ -29,7 +30,8 @@ TEST(LogLine, HasDateTimeLevelAndTargetInBracketsInUtc) {
   const auto when = sys_days{2024y / March / 5} + 7h + 8min + 9s + 750ms;
   EXPECT_EQ(log::format_line(log::Level::Warn, "quillbay::swidoc", "a message", when),
             "[2024-03-05][07:08:09][WARN][quillbay::swidoc] a message");
-  EXPECT_EQ(log::format_line(log::Level::Error, "t", "", when), "[2024-03-05][07:08:09][ERROR][t] ");
+  EXPECT_EQ(log::format_line(log::Level::Error, "t", "", when),
+            "[2024-03-05][07:08:09][ERROR][t] ");
 }
 
 TEST(LogLine, RecordsBeforeTheLoggerIsInstalledAreDropped) {
@@ -77,7 +79,8 @@ TEST_F(LogFile, FileSystemFailuresAreDescribedWithoutTheirPaths) {
     EXPECT_EQ(error.code(), "download/create-folder-failed");
   }
   const std::string lines = text();
-  EXPECT_NE(lines.find("create-folder-failed: Io { kind: generic, code: 2"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("create-folder-failed: Io { kind: generic, code: 2"), std::string::npos)
+      << lines;
   EXPECT_EQ(lines.find("home-of-someone"), std::string::npos) << lines;
 }
 

@@ -86,10 +86,10 @@ TEST(UrlOrigin, ComparesSchemeHostAndPort) {
 
 TEST(UrlHttpsOrLoopback, AllowsPlainHttpOnlyOnThisMachine) {
   const std::pair<const char*, bool> cases[] = {
-      {"https://api.example.ch/x", true},   {"http://127.0.0.1:8080/x", true},
-      {"http://127.1.2.3/", true},          {"http://localhost:3000", true},
-      {"http://[::1]:9/", true},            {"http://LOCALHOST/", true},
-      {"http://api.example.ch/", false},    {"http://127.0.0.1.example.ch/", false},
+      {"https://api.example.ch/x", true}, {"http://127.0.0.1:8080/x", true},
+      {"http://127.1.2.3/", true},        {"http://localhost:3000", true},
+      {"http://[::1]:9/", true},          {"http://LOCALHOST/", true},
+      {"http://api.example.ch/", false},  {"http://127.0.0.1.example.ch/", false},
       {"http://10.0.0.1/", false},
   };
   for (const auto& [text, allowed] : cases) {

@@ -63,11 +63,14 @@ class DispatchTest : public ::testing::Test {
 
   ShellHarness& harness() {
     if (!harness_) {
-      harness_ = std::make_unique<ShellHarness>(testing::test_config(), [this](shell::Builder& builder) {
-        builder.plugin(std::make_unique<shell::SqlPlugin>("sqlite:default.db", sqlite::app_migrations()))
-            .plugin(std::make_unique<shell::LogPlugin>())
-            .commands(table_);
-      });
+      harness_ =
+          std::make_unique<ShellHarness>(testing::test_config(), [this](shell::Builder& builder) {
+            builder
+                .plugin(std::make_unique<shell::SqlPlugin>("sqlite:default.db",
+                                                           sqlite::app_migrations()))
+                .plugin(std::make_unique<shell::LogPlugin>())
+                .commands(table_);
+          });
     }
     return *harness_;
   }
@@ -118,7 +121,8 @@ TEST_F(DispatchTest, UnknownNamesAreRefusedWithTextNamingTheCommand) {
     const auto result = harness().call(name);
     EXPECT_FALSE(result.ok) << name;
     ASSERT_TRUE(result.value.is_string()) << name;
-    EXPECT_NE(result.value.get<std::string>().find("command " + name + " not found"), std::string::npos)
+    EXPECT_NE(result.value.get<std::string>().find("command " + name + " not found"),
+              std::string::npos)
         << result.value;
   }
 }
@@ -176,7 +180,8 @@ TEST_F(DispatchTest, PluginCommandsOutsideThePermissionsAreRefused) {
     const auto result = harness().call(cmd, {{"db", "sqlite:default.db"}});
     EXPECT_FALSE(result.ok) << cmd;
     ASSERT_TRUE(result.value.is_string()) << cmd;
-    EXPECT_NE(result.value.get<std::string>().find("not allowed"), std::string::npos) << result.value;
+    EXPECT_NE(result.value.get<std::string>().find("not allowed"), std::string::npos)
+        << result.value;
   }
 }
 

@@ -72,13 +72,15 @@ TEST_F(StartupTest, ASecondStartHandsOverAndExitsZeroWhileTheFirstServesOn) {
 
 TEST_F(StartupTest, ThePageServerAnswersOnlyWithTheToken) {
   ChildProcess host(QUILLBAY_TEST_HOST, {}, env());
-  const auto address = testing::parse_listening_line(host.wait_for_line("listening ", 20s).value_or(""));
+  const auto address =
+      testing::parse_listening_line(host.wait_for_line("listening ", 20s).value_or(""));
   ASSERT_TRUE(address);
   httplib::Client client("127.0.0.1", address->port);
-  for (const auto& attempt : {client.Get("/"), client.Get("/?token=wrong"),
-                              client.Post("/ipc", R"({"cmd":"update_relaunch"})", "application/json"),
-                              client.Post("/ipc", {{"Cookie", "quillbay_token=" + address->token + "x"}},
-                                          R"({"cmd":"x"})", "application/json")}) {
+  for (const auto& attempt :
+       {client.Get("/"), client.Get("/?token=wrong"),
+        client.Post("/ipc", R"({"cmd":"update_relaunch"})", "application/json"),
+        client.Post("/ipc", {{"Cookie", "quillbay_token=" + address->token + "x"}},
+                    R"({"cmd":"x"})", "application/json")}) {
     ASSERT_TRUE(attempt);
     EXPECT_EQ(attempt->status, 403);
   }
@@ -95,7 +97,8 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStartAndIsLeftUnchanged) {
   EXPECT_NE(*code, 0);
   EXPECT_NE(host.standard_error().find("the application failed while running"), std::string::npos)
       << host.standard_error();
-  EXPECT_NE(log_text().find("[ERROR][quillbay] the application failed while running"), std::string::npos)
+  EXPECT_NE(log_text().find("[ERROR][quillbay] the application failed while running"),
+            std::string::npos)
       << log_text();
   std::ifstream in(database(), std::ios::binary);
   std::ostringstream bytes;
@@ -104,10 +107,10 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStartAndIsLeftUnchanged) {
 }
 
 TEST_F(StartupTest, AServiceOverrideThatIsNotHttpsIsRefusedAtStart) {
-  for (const auto& [variable, value] :
-       std::vector<std::pair<std::string, std::string>>{{"QUILLBAY_ABANINJA_API_BASE", "http://example.com"},
-                                                        {"QUILLBAY_SWIDOC_BASE", "file:///etc"},
-                                                        {"QUILLBAY_UPDATE_ENDPOINT", "ftp://127.0.0.1/x"}}) {
+  for (const auto& [variable, value] : std::vector<std::pair<std::string, std::string>>{
+           {"QUILLBAY_ABANINJA_API_BASE", "http://example.com"},
+           {"QUILLBAY_SWIDOC_BASE", "file:///etc"},
+           {"QUILLBAY_UPDATE_ENDPOINT", "ftp://127.0.0.1/x"}}) {
     ChildProcess host(QUILLBAY_TEST_HOST, {}, env({{variable, value}}));
     EXPECT_EQ(host.wait_exit(20s), 2);
     EXPECT_NE(host.standard_error().find(variable), std::string::npos) << host.standard_error();

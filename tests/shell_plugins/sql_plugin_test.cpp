@@ -1,9 +1,10 @@
 // The page's SQL access on the preloaded connection: what it reads and
 // deletes, and what it may not do to the connection the core shares.
+#include "shell/plugins/sql_plugin.h"
+
 #include <gtest/gtest.h>
 
 #include "shell/plugins/log_plugin.h"
-#include "shell/plugins/sql_plugin.h"
 #include "sqlite/schema.h"
 #include "support/shell_harness.h"
 
@@ -12,11 +13,13 @@ namespace {
 
 class SqlPluginTest : public ::testing::Test {
  protected:
-  testing::CallResult select(const std::string& query, nlohmann::json values = nlohmann::json::array()) {
+  testing::CallResult select(const std::string& query,
+                             nlohmann::json values = nlohmann::json::array()) {
     return harness_.call("plugin:sql|select",
                          {{"db", "sqlite:default.db"}, {"query", query}, {"values", values}});
   }
-  testing::CallResult execute(const std::string& query, nlohmann::json values = nlohmann::json::array()) {
+  testing::CallResult execute(const std::string& query,
+                              nlohmann::json values = nlohmann::json::array()) {
     return harness_.call("plugin:sql|execute",
                          {{"db", "sqlite:default.db"}, {"query", query}, {"values", values}});
   }
@@ -60,7 +63,8 @@ TEST_F(SqlPluginTest, BindsPositionallyAndReturnsValuesAsStored) {
   EXPECT_EQ(inserted.rows_affected, 1);
   EXPECT_EQ(inserted.last_insert_id, 1);
 
-  const auto rows = select("SELECT id, tenant_id, tenant_name, swidoc, ended_at FROM downloads WHERE id = $1", {1});
+  const auto rows = select(
+      "SELECT id, tenant_id, tenant_name, swidoc, ended_at FROM downloads WHERE id = $1", {1});
   ASSERT_TRUE(rows.ok) << rows.value;
   ASSERT_EQ(rows.value.size(), 1u);
   EXPECT_EQ(rows.value[0]["tenant_id"], "5");  // a text stays a text
@@ -78,13 +82,14 @@ TEST_F(SqlPluginTest, InputInValuesNeverBecomesSql) {
 }
 
 TEST_F(SqlPluginTest, RefusesOtherConnectionsAndBadStatementsAsText) {
-  const auto other = harness_.call("plugin:sql|select",
-                                   {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}, {"values", {}}});
+  const auto other = harness_.call(
+      "plugin:sql|select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}, {"values", {}}});
   EXPECT_FALSE(other.ok);
   EXPECT_TRUE(other.value.is_string());
 
-  for (const auto& result : {select("SELECT * FROM nowhere"), select("SELECT $1", nlohmann::json::array()),
-                             select("SELECT 1; SELECT 2")}) {
+  for (const auto& result :
+       {select("SELECT * FROM nowhere"), select("SELECT $1", nlohmann::json::array()),
+        select("SELECT 1; SELECT 2")}) {
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.value.is_string()) << result.value;
   }

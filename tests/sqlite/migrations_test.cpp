@@ -17,9 +17,9 @@ namespace {
 
 std::string schema_of(Connection& db) {
   std::string names;
-  for (const Row& row : db.select(
-           "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name <> '_migrations' "
-           "ORDER BY name")) {
+  for (const Row& row : db.select("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+                                  "AND name <> '_migrations' "
+                                  "ORDER BY name")) {
     names += std::get<std::string>(row.at(0)) + " ";
   }
   return names;
@@ -102,12 +102,15 @@ TEST_F(MigrationsTest, AFileOfTheEarlierReleaseLosesItsHistoryAndGetsThePresentT
         "INSERT INTO downloads (started_at, state, tenant_id, tenant_name, range_from, range_to, "
         "destination, language, swidoc) VALUES ('2023-01-01T00:00:00+00:00', 2, 't', 'n', "
         "'2023-01-01', '2023-12-31', '/x', 1, 0)");
-    db->execute("INSERT INTO documents (download_id, id, kind, uuid, number, date, state) "
-                "VALUES (1, 1, 1, 'u', 'n', '2023-01-01', 2)");
+    db->execute(
+        "INSERT INTO documents (download_id, id, kind, uuid, number, date, state) "
+        "VALUES (1, 1, 1, 'u', 'n', '2023-01-01', 2)");
   }
   auto db = open_and_migrate(file_, app_migrations());
   EXPECT_EQ(std::get<std::int64_t>(db->select("SELECT count(*) FROM downloads")[0].at(0)), 0);
-  EXPECT_EQ(db->select("SELECT 1 FROM pragma_table_info('documents') WHERE name = 'remote_id'").size(), 1u);
+  EXPECT_EQ(
+      db->select("SELECT 1 FROM pragma_table_info('documents') WHERE name = 'remote_id'").size(),
+      1u);
   // The earlier id is not given again.
   db->execute(
       "INSERT INTO downloads (started_at, state, tenant_id, tenant_name, range_from, range_to, "
@@ -117,9 +120,10 @@ TEST_F(MigrationsTest, AFileOfTheEarlierReleaseLosesItsHistoryAndGetsThePresentT
 }
 
 TEST_F(MigrationsTest, ASecondStartChangesNothing) {
-  open_and_migrate(file_, app_migrations())->execute(
-      "INSERT INTO messages (download_id, document_uuid, instant, severity, code) "
-      "VALUES (1, 'u', '2024-01-01T00:00:00+00:00', 2, 'download/x')");
+  open_and_migrate(file_, app_migrations())
+      ->execute(
+          "INSERT INTO messages (download_id, document_uuid, instant, severity, code) "
+          "VALUES (1, 'u', '2024-01-01T00:00:00+00:00', 2, 'download/x')");
   auto db = open_and_migrate(file_, app_migrations());
   EXPECT_EQ(std::get<std::int64_t>(db->select("SELECT count(*) FROM messages")[0].at(0)), 1);
   EXPECT_EQ(std::get<std::int64_t>(db->select("SELECT count(*) FROM _migrations")[0].at(0)), 2);
@@ -135,7 +139,8 @@ TEST_F(MigrationsTest, AFileThatIsNotADatabaseIsRefusedAndLeftAsItWas) {
 
 TEST_F(MigrationsTest, AFailingMigrationIsRolledBackWhole) {
   open_and_migrate(file_, {app_migrations()[0]});
-  const Migration broken{2, "journal", "DROP TABLE documents; CREATE TABLE half (x); SELECT * FROM nowhere;"};
+  const Migration broken{2, "journal",
+                         "DROP TABLE documents; CREATE TABLE half (x); SELECT * FROM nowhere;"};
   EXPECT_THROW(open_and_migrate(file_, {app_migrations()[0], broken}), Error);
   Connection db(file_);
   EXPECT_EQ(schema_of(db), "documents downloads messages ");

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 extern char** environ;
@@ -72,7 +72,8 @@ std::optional<std::string> ChildProcess::wait_for_line(const std::string& prefix
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::size_t searched = 0;
   for (;;) {
-    for (std::size_t end; (end = out_.find('\n', searched)) != std::string::npos; searched = end + 1) {
+    for (std::size_t end; (end = out_.find('\n', searched)) != std::string::npos;
+         searched = end + 1) {
       const std::string line = out_.substr(searched, end - searched);
       if (line.rfind(prefix, 0) == 0) return line;
     }

@@ -1,13 +1,13 @@
 #pragma once
 // A child process for tests: started with extra environment, its output
 // captured, ended (and waited for) when the object goes.
+#include <sys/types.h>
+
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace quillbay::testing {
 
@@ -20,7 +20,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Waits for a line of standard output that starts with `prefix`.
-  std::optional<std::string> wait_for_line(const std::string& prefix, std::chrono::milliseconds limit);
+  std::optional<std::string> wait_for_line(const std::string& prefix,
+                                           std::chrono::milliseconds limit);
   // Waits for the exit; the exit code, or nothing when it did not end in time.
   std::optional<int> wait_exit(std::chrono::milliseconds limit);
   std::string standard_output();

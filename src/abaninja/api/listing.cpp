@@ -63,16 +63,17 @@ std::optional<Span> overlap(const Date& from, const Date& to, const Date& start,
 // The bookings of one accounting year grouped by journal document, each
 // group in the order its bookings arrived; bookings without a document
 // (document_id 0) are dropped.
-std::map<std::uint64_t, std::vector<AbaJournalEntry>> journal_groups(
-    const AbaClient& client, std::string_view tenant, const AbaAccountingYear& year,
-    const Span& span) {
+std::map<std::uint64_t, std::vector<AbaJournalEntry>> journal_groups(const AbaClient& client,
+                                                                     std::string_view tenant,
+                                                                     const AbaAccountingYear& year,
+                                                                     const Span& span) {
   const std::string year_id = std::to_string(year.id);
   std::map<std::uint64_t, std::vector<AbaJournalEntry>> groups;
   for_each_page(
       [&](std::uint64_t page) {
-        const std::string url =
-            client.url({"webapi", "accounts", tenant, "pagination", "accounting", "journal", year_id},
-                       journal_query(span.from, span.to, page));
+        const std::string url = client.url(
+            {"webapi", "accounts", tenant, "pagination", "accounting", "journal", year_id},
+            journal_query(span.from, span.to, page));
         return client.get_json<std::vector<AbaJournalEntry>>(url, get_journal_failed);
       },
       [&](std::vector<AbaJournalEntry> entries) {
@@ -143,12 +144,11 @@ std::vector<Document> list_journal(const AbaClient& client, std::string_view ten
 }
 
 bool has_extended_modules(const AbaClient& client, std::string_view tenant) {
-  const auto modules =
-      client
-          .get_json<std::vector<std::string>>(
-              client.url({"webapi", "accounts", tenant, "definitions", "modules"}),
-              get_journal_failed)
-          .data;
+  const auto modules = client
+                           .get_json<std::vector<std::string>>(
+                               client.url({"webapi", "accounts", tenant, "definitions", "modules"}),
+                               get_journal_failed)
+                           .data;
   return !(modules.size() == 1 && modules.front() == "Starter");
 }
 

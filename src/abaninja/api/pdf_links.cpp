@@ -9,12 +9,15 @@ namespace {
 
 using domain::Document;
 
-std::string receipt_link(const AbaClient& client, std::string_view tenant, const Document& document) {
-  const std::string url = client.url({"webapi", "accounts", tenant, "receipts", document.remote_id});
+std::string receipt_link(const AbaClient& client, std::string_view tenant,
+                         const Document& document) {
+  const std::string url =
+      client.url({"webapi", "accounts", tenant, "receipts", document.remote_id});
   return client.get_json<AbaReceipt>(url, "abaninja/receipt-url-failed").data.pdf_url;
 }
 
-std::string invoice_link(const AbaClient& client, std::string_view tenant, const Document& document) {
+std::string invoice_link(const AbaClient& client, std::string_view tenant,
+                         const Document& document) {
   const std::string url = client.url({"accounts", tenant, "documents", "v2", "invoices",
                                       document.remote_id, "actions", "downloadPdf"});
   return client.patch_json<AbaInvoicePdf>(url, "abaninja/invoice-url-failed").data.download_url;
@@ -41,7 +44,8 @@ std::string supplier_credit_note_link(const AbaClient& client, std::string_view 
   return documents.back().document_url;
 }
 
-std::string journal_link(const AbaClient& client, std::string_view tenant, const Document& document) {
+std::string journal_link(const AbaClient& client, std::string_view tenant,
+                         const Document& document) {
   const std::string url = client.url(
       {"webapi", "accounts", tenant, "pagination", "accounting", "document", document.remote_id});
   return client.get_json<AbaJournalDocument>(url, "abaninja/journal-url-failed").data.url;
@@ -52,12 +56,16 @@ std::string journal_link(const AbaClient& client, std::string_view tenant, const
 std::string resolve_pdf_url(const AbaClient& client, std::string_view tenant,
                             const Document& document) {
   switch (document.kind) {
-    case domain::DocumentKind::Receipt: return receipt_link(client, tenant, document);
-    case domain::DocumentKind::Invoice: return invoice_link(client, tenant, document);
-    case domain::DocumentKind::CreditNote: return credit_note_link(client, tenant, document);
+    case domain::DocumentKind::Receipt:
+      return receipt_link(client, tenant, document);
+    case domain::DocumentKind::Invoice:
+      return invoice_link(client, tenant, document);
+    case domain::DocumentKind::CreditNote:
+      return credit_note_link(client, tenant, document);
     case domain::DocumentKind::SupplierCreditNote:
       return supplier_credit_note_link(client, tenant, document);
-    case domain::DocumentKind::Journal: return journal_link(client, tenant, document);
+    case domain::DocumentKind::Journal:
+      return journal_link(client, tenant, document);
   }
   return {};
 }

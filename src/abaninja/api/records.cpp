@@ -5,9 +5,9 @@
 namespace quillbay::abaninja::api {
 namespace {
 
-using nlohmann::json;
 using domain::DecodeError;
 using domain::throw_invalid_type;
+using nlohmann::json;
 
 std::string join_path(std::string_view step, const std::string& inner) {
   if (inner.empty()) return std::string(step);

@@ -3,12 +3,11 @@
 // record does not name are ignored; a missing required key, a key given twice
 // or a value of the wrong JSON type makes the whole answer unreadable.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "domain/types.h"
 

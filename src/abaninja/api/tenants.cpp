@@ -46,7 +46,8 @@ nlohmann::ordered_json serialize_tenant_info(const TenantInfo& tenant) {
 }
 
 std::vector<TenantInfo> get_tenants(const AbaClient& client, const std::string& url) {
-  return tenant_infos_from_aba(client.get_json<std::vector<AbaTenant>>(url, get_tenants_failed).data);
+  return tenant_infos_from_aba(
+      client.get_json<std::vector<AbaTenant>>(url, get_tenants_failed).data);
 }
 
 std::vector<TenantInfo> list_tenants(const AbaClient& client,

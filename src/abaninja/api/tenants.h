@@ -1,10 +1,9 @@
 #pragma once
 // The tenant list with which the page fills its tenant choice.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "abaninja/api/aba_client.h"
 #include "abaninja/api/records.h"

@@ -1,9 +1,8 @@
 #pragma once
 // The work of the command with which the page fills its tenant choice.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "abaninja/login/abaninja_state.h"
 #include "shell/state.h"

@@ -118,10 +118,9 @@ class DesktopHost : public Host {
 
   void deliver_event(const std::string& event, const Outgoing& payload) override {
     if (!view_) return;
-    const std::string script = "window.__QUILLBAY__&&window.__QUILLBAY__.emit(" +
-                               nlohmann::json(event).dump() + "," +
-                               payload.dump(-1, ' ', false, Outgoing::error_handler_t::replace) +
-                               ")";
+    const std::string script =
+        "window.__QUILLBAY__&&window.__QUILLBAY__.emit(" + nlohmann::json(event).dump() + "," +
+        payload.dump(-1, ' ', false, Outgoing::error_handler_t::replace) + ")";
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   }

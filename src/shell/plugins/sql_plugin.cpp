@@ -64,17 +64,23 @@ std::vector<sqlite::Value> bound_values(const Args& args) {
 
 sqlite::Value to_sql_value(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return nullptr;
-    case nlohmann::json::value_t::boolean: return std::int64_t{value.get<bool>() ? 1 : 0};
-    case nlohmann::json::value_t::number_integer: return value.get<std::int64_t>();
+    case nlohmann::json::value_t::null:
+      return nullptr;
+    case nlohmann::json::value_t::boolean:
+      return std::int64_t{value.get<bool>() ? 1 : 0};
+    case nlohmann::json::value_t::number_integer:
+      return value.get<std::int64_t>();
     case nlohmann::json::value_t::number_unsigned:
       if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
         return static_cast<std::int64_t>(value.get<std::uint64_t>());
       }
       return value.get<double>();
-    case nlohmann::json::value_t::number_float: return value.get<double>();
-    case nlohmann::json::value_t::string: return value.get<std::string>();
-    default: return value.dump();
+    case nlohmann::json::value_t::number_float:
+      return value.get<double>();
+    case nlohmann::json::value_t::string:
+      return value.get<std::string>();
+    default:
+      return value.dump();
   }
 }
 
@@ -82,8 +88,10 @@ nlohmann::json to_json_value(const sqlite::Value& value) {
   return std::visit(
       [](const auto& v) -> nlohmann::json {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::nullptr_t>) return nullptr;
-        else return v;
+        if constexpr (std::is_same_v<T, std::nullptr_t>)
+          return nullptr;
+        else
+          return v;
       },
       value);
 }

@@ -20,7 +20,8 @@ class SqlPlugin : public Plugin {
 
   std::string name() const override { return "sql"; }
   void setup(App& app) override;
-  std::optional<nlohmann::json> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<nlohmann::json> call(App& app, const std::string& command,
+                                     const Args& args) override;
   void shutdown(App& app) override;
 
   // The open database under its connection name; null for another name.

@@ -133,8 +133,8 @@ Document convert_journal_document(std::span<const AbaJournalEntry> entries) {
   document.receiver = first_receiver_name(entries);
   set_journal_total(document, entries);
   document.remote_id = std::to_string(entries.front().document_id);
-  document.file_name = document_file_name(
-      document.date, join_sorted_booking_numbers(entries, "_"), first_reference(entries));
+  document.file_name = document_file_name(document.date, join_sorted_booking_numbers(entries, "_"),
+                                          first_reference(entries));
   document.uuid = new_document_uuid();
   document.kind = DocumentKind::Journal;
   return document;

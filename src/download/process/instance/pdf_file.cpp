@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <system_error>
 
-
 namespace quillbay::download::process::instance {
 namespace {
 
