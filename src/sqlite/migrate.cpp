@@ -75,7 +75,8 @@ std::unique_ptr<Connection> open_and_migrate(const std::filesystem::path& file,
   // power cut may lose the last commits but never corrupts the file, and a
   // job's document states are written often (two commits a document).
   const auto mode = connection->select("PRAGMA journal_mode");
-  if (!mode.empty() && mode.front().at(0) == Value(std::string("wal"))) {
+  const auto* mode_name = mode.empty() ? nullptr : std::get_if<std::string>(&mode.front().at(0));
+  if (mode_name && *mode_name == "wal") {
     connection->execute_script("PRAGMA synchronous = NORMAL");
   }
   apply_migrations(*connection, migrations);
