@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace quillbay::sqlite {
 namespace {
@@ -138,14 +140,16 @@ std::size_t result_bytes(sqlite3_stmt* statement, int index, std::string_view co
   return column.size() + 4 + value;
 }
 
-std::vector<Row> read_rows(sqlite3* db, sqlite3_stmt* statement, std::size_t max_bytes) {
+// `step` runs one step of the statement: sqlite3_step, or the guard's timed one.
+template <class Step>
+std::vector<Row> read_rows(sqlite3* db, sqlite3_stmt* statement, std::size_t max_bytes, Step step) {
   const int count = sqlite3_column_count(statement);
   auto columns = std::make_shared<std::vector<std::string>>();
   for (int i = 0; i < count; ++i) columns->emplace_back(sqlite3_column_name(statement, i));
   std::vector<Row> rows;
   std::size_t total = 0;
   for (;;) {
-    const int rc = sqlite3_step(statement);
+    const int rc = step(statement);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) fail(db, rc);
     if (max_bytes != unlimited) {
@@ -162,13 +166,14 @@ std::vector<Row> read_rows(sqlite3* db, sqlite3_stmt* statement, std::size_t max
   return rows;
 }
 
-ExecResult run_to_end(sqlite3* db, sqlite3_stmt* statement) {
+template <class Step>
+ExecResult run_to_end(sqlite3* db, sqlite3_stmt* statement, Step step) {
   // The connection keeps the figures of the last statement that changed
   // anything; answer those of this one.
   sqlite3_set_last_insert_rowid(db, 0);
   const sqlite3_int64 changes_before = sqlite3_total_changes64(db);
   int rc;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+  while ((rc = step(statement)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) fail(db, rc);
   const bool changed = sqlite3_total_changes64(db) != changes_before;
@@ -219,8 +224,7 @@ std::string describe(const Action& action) {
 // statement is prepared until it has run.
 class Restrictions {
  public:
-  Restrictions(sqlite3* db, const Guard& guard)
-      : db_(db), guard_(guard), deadline_(std::chrono::steady_clock::now() + guard.deadline) {
+  Restrictions(sqlite3* db, const Guard& guard) : db_(db), guard_(guard) {
     sqlite3_set_authorizer(db_, &Restrictions::authorize, this);
     sqlite3_progress_handler(db_, 1000, &Restrictions::past_deadline, this);
     // One value alone may not outgrow the result.
@@ -235,6 +239,17 @@ class Restrictions {
   }
   Restrictions(const Restrictions&) = delete;
   Restrictions& operator=(const Restrictions&) = delete;
+
+  // One step of the statement. The deadline counts only the time spent in
+  // here, SQLite's own work: copying a large result out between steps takes
+  // longer on a slower machine and is no runaway.
+  int step(sqlite3_stmt* statement) {
+    step_started_ = Clock::now();
+    const int rc = sqlite3_step(statement);
+    spent_ += Clock::now() - *step_started_;
+    step_started_.reset();
+    return rc;
+  }
 
   // The failure in the guard's terms, where the guard caused it.
   Error explain(const Error& error) const {
@@ -266,14 +281,19 @@ class Restrictions {
   }
   static int past_deadline(void* self) {
     auto& restrictions = *static_cast<Restrictions*>(self);
-    if (std::chrono::steady_clock::now() < restrictions.deadline_) return 0;
+    if (!restrictions.step_started_) return 0;  // preparing, not running
+    const auto spent = restrictions.spent_ + (Clock::now() - *restrictions.step_started_);
+    if (spent < restrictions.guard_.deadline) return 0;
     restrictions.timed_out_ = true;
     return 1;
   }
 
+  using Clock = std::chrono::steady_clock;
+
   sqlite3* db_;
   const Guard& guard_;
-  std::chrono::steady_clock::time_point deadline_;
+  Clock::duration spent_{};
+  std::optional<Clock::time_point> step_started_;
   int saved_length_ = 0;
   std::optional<std::string> denied_;
   bool timed_out_ = false;
@@ -283,23 +303,23 @@ class Restrictions {
 
 std::vector<Row> Connection::select(std::string_view sql, const std::vector<Value>& params) {
   Statement statement = prepare(db_, sql, params);
-  return read_rows(db_, statement.get(), unlimited);
+  return read_rows(db_, statement.get(), unlimited, sqlite3_step);
 }
 
 ExecResult Connection::execute(std::string_view sql, const std::vector<Value>& params) {
   Statement statement = prepare(db_, sql, params);
-  return run_to_end(db_, statement.get());
+  return run_to_end(db_, statement.get(), sqlite3_step);
 }
 
 template <class F>
-auto Connection::guarded(const Guard& guard, F&& body) -> decltype(body()) {
+auto Connection::guarded(const Guard& guard, F&& body) {
   const bool outside_transaction = sqlite3_get_autocommit(db_) != 0;
-  std::optional<decltype(body())> result;
+  std::optional<std::invoke_result_t<F, Restrictions&>> result;
   std::optional<Error> failure;
   {
-    const Restrictions restrictions(db_, guard);
+    Restrictions restrictions(db_, guard);
     try {
-      result = body();
+      result = body(restrictions);
     } catch (const Error& error) {
       failure = restrictions.explain(error);
     }
@@ -315,17 +335,18 @@ auto Connection::guarded(const Guard& guard, F&& body) -> decltype(body()) {
 
 std::vector<Row> Connection::select(std::string_view sql, const std::vector<Value>& params,
                                     const Guard& guard) {
-  return guarded(guard, [&] {
+  return guarded(guard, [&](Restrictions& restrictions) {
     Statement statement = prepare(db_, sql, params);
-    return read_rows(db_, statement.get(), guard.max_result_bytes);
+    return read_rows(db_, statement.get(), guard.max_result_bytes,
+                     [&](sqlite3_stmt* s) { return restrictions.step(s); });
   });
 }
 
 ExecResult Connection::execute(std::string_view sql, const std::vector<Value>& params,
                                const Guard& guard) {
-  return guarded(guard, [&] {
+  return guarded(guard, [&](Restrictions& restrictions) {
     Statement statement = prepare(db_, sql, params);
-    return run_to_end(db_, statement.get());
+    return run_to_end(db_, statement.get(), [&](sqlite3_stmt* s) { return restrictions.step(s); });
   });
 }
 

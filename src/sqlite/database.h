@@ -70,10 +70,11 @@ struct Action {
 };
 
 // The limits of a statement from outside the core. Every action must be
-// allowed; a statement still running at the deadline is interrupted; a result
-// larger than `max_result_bytes` (about the size of its JSON text) is refused
-// before it is read whole; a statement that leaves a transaction open is
-// rolled back and refused.
+// allowed; a statement whose work inside SQLite outlasts the deadline is
+// interrupted (copying its rows out does not count); a result larger than
+// `max_result_bytes` (about the size of its JSON text) is refused before it is
+// read whole; a statement that leaves a transaction open is rolled back and
+// refused.
 struct Guard {
   std::function<bool(const Action&)> allows;
   std::chrono::milliseconds deadline;
@@ -99,7 +100,7 @@ class Connection {
 
  private:
   template <class F>
-  auto guarded(const Guard& guard, F&& body) -> decltype(body());
+  auto guarded(const Guard& guard, F&& body);
 
   sqlite3* db_ = nullptr;
 };
