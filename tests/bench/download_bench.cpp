@@ -39,7 +39,7 @@
 #include "download/process/persistence/records.h"
 #include "sqlite/database.h"
 #include "sqlite/schema.h"
-#include "support/process.h"
+#include "support/page_session.h"
 #include "support/shell_harness.h"
 
 namespace quillbay::bench {
@@ -249,37 +249,23 @@ class EventFollower {
 class Application {
  public:
   explicit Application(const Services& services) {
-    std::map<std::string, std::string> env = {
-        {"HOME", home_.path().string()},
-        {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
-        {"XDG_DATA_HOME", (home_.path() / "data").string()},
-        {"XDG_RUNTIME_DIR", (home_.path() / "run").string()},
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home_.path() / "no-bus").string()},
-        {"QUILLBAY_UPDATE_ENDPOINT", no_updates},
-    };
+    auto env = testing::private_home(home_.path());
+    env["QUILLBAY_UPDATE_ENDPOINT"] = no_updates;
     for (const auto& [name, value] : services.settings()) env[name] = value;
     env["QUILLBAY_ANALYTICS_ENDPOINT"] = "off";
     std::filesystem::create_directories(home_.path() / "run");
     std::filesystem::permissions(home_.path() / "run", std::filesystem::perms::owner_all);
     host_ = std::make_unique<ChildProcess>(QUILLBAY_TEST_HOST, std::vector<std::string>{}, env);
-    const auto address =
-        testing::parse_listening_line(host_->wait_for_line("listening ", 30s).value_or(""));
+    const auto address = testing::wait_listening(*host_, 30s);
     if (!address) throw std::runtime_error("the host did not start: " + host_->standard_error());
     port_ = address->port;
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
-    client_->set_read_timeout(120, 0);
-    const auto page = client_->Get(("/?token=" + address->token).c_str());
-    if (!page) throw std::runtime_error("the host's page did not load");
-    const std::string cookie = page->get_header_value("Set-Cookie");
-    cookie_ = cookie.substr(0, cookie.find(';'));
+    page_ = std::make_unique<testing::PageSession>(*address, 120s);
   }
 
-  json call(const std::string& cmd, json args = json::object()) {
-    const auto answer =
-        client_->Post("/ipc", {{"Cookie", cookie_}}, json{{"cmd", cmd}, {"args", args}}.dump(),
-                      "application/json");
-    if (!answer) throw std::runtime_error(cmd + ": no answer from the host");
-    return json::parse(answer->body);
+  json call(const std::string& cmd, const json& args = json::object()) {
+    const json answer = page_->call(cmd, args);
+    if (answer.contains("transport")) throw std::runtime_error(cmd + ": no answer from the host");
+    return answer;
   }
 
   void sign_in() {
@@ -294,7 +280,7 @@ class Application {
   }
 
   std::unique_ptr<EventFollower> follow_events() {
-    return std::make_unique<EventFollower>(port_, cookie_);
+    return std::make_unique<EventFollower>(port_, page_->cookie());
   }
 
   // Reads what the host writes, so that it never blocks on a full pipe.
@@ -303,7 +289,7 @@ class Application {
 
   void stop() {
     host_->terminate();
-    client_.reset();
+    page_.reset();
   }
 
   std::filesystem::path database() const {
@@ -313,9 +299,8 @@ class Application {
  private:
   TempDir home_;
   std::unique_ptr<ChildProcess> host_;
-  std::unique_ptr<httplib::Client> client_;
+  std::unique_ptr<testing::PageSession> page_;
   int port_ = 0;
-  std::string cookie_;
 };
 
 // --- one job ----------------------------------------------------------------------

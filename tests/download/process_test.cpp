@@ -1,10 +1,7 @@
 // The application process itself (loopback host) against fakes in this test:
 // a job killed with SIGKILL and taken up after a new start, and a disk that
 // takes no more (a file-size limit on the process).
-#include "support/process.h"
-
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <signal.h>
 
 #include <fstream>
@@ -15,6 +12,7 @@
 #include "fakes/fake_abaninja_idp.h"
 #include "log/log.h"
 #include "sqlite/database.h"
+#include "support/page_session.h"
 #include "support/shell_harness.h"
 
 namespace quillbay::download::testing {
@@ -48,19 +46,15 @@ class AppProcess : public ::testing::Test {
   // Starts the application, through `/bin/sh -c <prefix>` when given, and
   // signs in to AbaNinja.
   void start_app(const std::string& shell_prefix = "") {
-    std::map<std::string, std::string> env = {
-        {"HOME", dir_.path().string()},
-        {"XDG_CONFIG_HOME", (dir_.path() / "config").string()},
-        {"XDG_DATA_HOME", (dir_.path() / "data").string()},
-        {"XDG_RUNTIME_DIR", (dir_.path() / "run").string()},
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").string()},
+    auto env = quillbay::testing::private_home(dir_.path());
+    env.insert({
         {"QUILLBAY_ABANINJA_IDP_BASE", idp_->base_url()},
         {"QUILLBAY_ABANINJA_WEB_BASE", api_base_},
         {"QUILLBAY_ABANINJA_API_BASE", api_base_},
         {"QUILLBAY_SWIDOC_BASE", "http://127.0.0.1:9"},
         {"QUILLBAY_SWIDOC_WEB_BASE", "http://127.0.0.1:9"},
         {"QUILLBAY_ANALYTICS_ENDPOINT", "off"},
-    };
+    });
     std::filesystem::create_directories(dir_.path() / "run");
     host_.reset();
     if (shell_prefix.empty()) {
@@ -70,26 +64,16 @@ class AppProcess : public ::testing::Test {
           "/bin/sh",
           std::vector<std::string>{"-c", shell_prefix + " exec \"$0\"", QUILLBAY_TEST_HOST}, env);
     }
-    const auto address = quillbay::testing::parse_listening_line(
-        host_->wait_for_line("listening ", 20s).value_or(""));
+    const auto address = quillbay::testing::wait_listening(*host_, 20s);
     ASSERT_TRUE(address) << host_->standard_error();
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", address->port);
-    client_->set_read_timeout(60, 0);
-    const auto page = client_->Get(("/?token=" + address->token).c_str());
-    ASSERT_TRUE(page);
-    const std::string cookie = page->get_header_value("Set-Cookie");
-    cookie_ = cookie.substr(0, cookie.find(';'));
+    page_ = std::make_unique<quillbay::testing::PageSession>(*address);
     ASSERT_EQ(
         call("abaninja_sign_in", {{"username", "anna@muster.ch"}, {"password", "Geheim-123"}}),
         (json{{"ok", "done"}}));
   }
 
-  json call(const std::string& cmd, json args = json::object()) {
-    const auto answer =
-        client_->Post("/ipc", {{"Cookie", cookie_}}, json{{"cmd", cmd}, {"args", args}}.dump(),
-                      "application/json");
-    if (!answer) return {{"transport", "failed"}};
-    return json::parse(answer->body);
+  json call(const std::string& cmd, const json& args = json::object()) {
+    return page_->call(cmd, args);
   }
 
   json config() const {
@@ -124,8 +108,7 @@ class AppProcess : public ::testing::Test {
   std::string api_base_;
   std::unique_ptr<fakes::FakeAbaninjaIdp> idp_;
   std::unique_ptr<ChildProcess> host_;
-  std::unique_ptr<httplib::Client> client_;
-  std::string cookie_;
+  std::unique_ptr<quillbay::testing::PageSession> page_;
   std::string destination_;
 };
 

@@ -1,9 +1,8 @@
 // The application process on the loopback host against the fake services
 // program: the sign-ins and the tenant list as the page drives them.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include "support/process.h"
+#include "support/page_session.h"
 #include "support/shell_harness.h"
 
 namespace quillbay {
@@ -17,46 +16,29 @@ class Roads : public ::testing::Test {
   void SetUp() override {
     const auto line = fakes_.wait_for_line("{", 20s);
     ASSERT_TRUE(line) << fakes_.standard_error();
-    std::map<std::string, std::string> env = {
-        {"HOME", dir_.path().string()},
-        {"XDG_CONFIG_HOME", (dir_.path() / "config").string()},
-        {"XDG_DATA_HOME", (dir_.path() / "data").string()},
-        {"XDG_RUNTIME_DIR", (dir_.path() / "run").string()},
-        // No credential store here: the Swidoc sign-in holds for this run only.
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").string()},
-    };
+    auto env = testing::private_home(dir_.path());
     const auto settings = nlohmann::json::parse(*line);
     for (auto it = settings.begin(); it != settings.end(); ++it)
       env[it.key()] = it.value().get<std::string>();
     host_ = std::make_unique<ChildProcess>(QUILLBAY_TEST_HOST, std::vector<std::string>{}, env);
-    const auto address =
-        testing::parse_listening_line(host_->wait_for_line("listening ", 20s).value_or(""));
+    const auto address = testing::wait_listening(*host_, 20s);
     ASSERT_TRUE(address) << host_->standard_error();
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", address->port);
-    client_->set_read_timeout(60, 0);
-    const auto page = client_->Get(("/?token=" + address->token).c_str());
-    ASSERT_TRUE(page);
-    const std::string cookie = page->get_header_value("Set-Cookie");
-    cookie_ = cookie.substr(0, cookie.find(';'));
+    page_ = std::make_unique<testing::PageSession>(*address);
   }
 
-  // The reply's text as the page receives it.
-  std::string call_text(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
-    const auto answer =
-        client_->Post("/ipc", {{"Cookie", cookie_}},
-                      nlohmann::json{{"cmd", cmd}, {"args", args}}.dump(), "application/json");
-    return answer ? answer->body : R"({"transport":"failed"})";
+  std::string call_text(const std::string& cmd,
+                        const nlohmann::json& args = nlohmann::json::object()) {
+    return page_->call_text(cmd, args);
   }
-
-  nlohmann::json call(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
-    return nlohmann::json::parse(call_text(cmd, std::move(args)));
+  nlohmann::json call(const std::string& cmd,
+                      const nlohmann::json& args = nlohmann::json::object()) {
+    return page_->call(cmd, args);
   }
 
   testing::TempDir dir_;
   ChildProcess fakes_{QUILLBAY_FAKE_SERVICES, {}, {}};
   std::unique_ptr<ChildProcess> host_;
-  std::unique_ptr<httplib::Client> client_;
-  std::string cookie_;
+  std::unique_ptr<testing::PageSession> page_;
 };
 
 TEST_F(Roads, SignInWithOneTimeCodeThenTenants) {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "support/process.h"
+#include "support/page_session.h"
 #include "support/shell_harness.h"
 
 namespace quillbay {
@@ -49,31 +49,23 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, ASecondStartHandsOverAndExitsZeroWhileTheFirstServesOn) {
   ChildProcess first(QUILLBAY_TEST_HOST, {}, env());
-  const auto line = first.wait_for_line("listening ", 20s);
-  ASSERT_TRUE(line) << first.standard_error();
-  const auto address = testing::parse_listening_line(*line);
-  ASSERT_TRUE(address);
+  const auto address = testing::wait_listening(first, 20s);
+  ASSERT_TRUE(address) << first.standard_error();
 
   ChildProcess second(QUILLBAY_TEST_HOST, {"--some", "argument"}, env());
   EXPECT_EQ(second.wait_exit(20s), 0);
   EXPECT_EQ(second.standard_output(), "");
 
-  httplib::Client client("127.0.0.1", address->port);
-  const auto page = client.Get(("/?token=" + address->token).c_str());
-  ASSERT_TRUE(page);
-  const std::string cookie = page->get_header_value("Set-Cookie");
-  const auto answer = client.Post("/ipc", {{"Cookie", cookie.substr(0, cookie.find(';'))}},
-                                  R"({"cmd":"plugin:sql|select","args":{"db":"sqlite:default.db",)"
-                                  R"("query":"SELECT count(*) AS n FROM downloads","values":[]}})",
-                                  "application/json");
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->body, R"({"ok":[{"n":0}]})");
+  testing::PageSession page(*address);
+  EXPECT_EQ(page.call_text("plugin:sql|select", {{"db", "sqlite:default.db"},
+                                                 {"query", "SELECT count(*) AS n FROM downloads"},
+                                                 {"values", nlohmann::json::array()}}),
+            R"({"ok":[{"n":0}]})");
 }
 
 TEST_F(StartupTest, ThePageServerAnswersOnlyWithTheToken) {
   ChildProcess host(QUILLBAY_TEST_HOST, {}, env());
-  const auto address =
-      testing::parse_listening_line(host.wait_for_line("listening ", 20s).value_or(""));
+  const auto address = testing::wait_listening(host, 20s);
   ASSERT_TRUE(address);
   httplib::Client client("127.0.0.1", address->port);
   for (const auto& attempt :

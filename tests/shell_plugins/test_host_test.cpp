@@ -1,11 +1,10 @@
 // The plugins as registered in the application, on the loopback test host:
 // scripted dialog answers and the record of what would reach the desktop.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <fstream>
 
-#include "support/process.h"
+#include "support/page_session.h"
 #include "support/shell_harness.h"
 
 namespace quillbay {
@@ -37,34 +36,13 @@ class TestHostTest : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-class Page {
- public:
-  explicit Page(const testing::LoopbackAddress& address) : client_("127.0.0.1", address.port) {
-    const auto page = client_.Get(("/?token=" + address.token).c_str());
-    const std::string cookie = page ? page->get_header_value("Set-Cookie") : "";
-    cookie_ = cookie.substr(0, cookie.find(';'));
-  }
-  nlohmann::json call(const std::string& cmd,
-                      const nlohmann::json& args = nlohmann::json::object()) {
-    const auto answer =
-        client_.Post("/ipc", {{"Cookie", cookie_}},
-                     nlohmann::json{{"cmd", cmd}, {"args", args}}.dump(), "application/json");
-    return answer ? nlohmann::json::parse(answer->body) : nlohmann::json("no answer");
-  }
-
- private:
-  httplib::Client client_;
-  std::string cookie_;
-};
-
 TEST_F(TestHostTest, DialogsAnswerFromTheScriptAndTheDesktopIsRecorded) {
   const std::filesystem::path pdf = dir_.path() / "a.pdf";
   std::ofstream(pdf) << "%PDF-1.4";
   ChildProcess host(QUILLBAY_TEST_HOST, {}, env(R"(["/srv/exports", null, true])"));
-  const auto address =
-      testing::parse_listening_line(host.wait_for_line("listening ", 20s).value_or(""));
+  const auto address = testing::wait_listening(host, 20s);
   ASSERT_TRUE(address) << host.standard_error();
-  Page page(*address);
+  testing::PageSession page(*address);
 
   const nlohmann::json folder = {{"options", {{"multiple", false}, {"directory", true}}}};
   EXPECT_EQ(page.call("plugin:dialog|open", folder), (nlohmann::json{{"ok", "/srv/exports"}}));

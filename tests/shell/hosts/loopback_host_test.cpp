@@ -12,7 +12,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "support/process.h"
+#include "support/page_session.h"
 #include "support/shell_harness.h"
 
 namespace quillbay {
@@ -55,14 +55,10 @@ class LoopbackHostTest : public ::testing::Test {
                                            {"QUILLBAY_ABANINJA_API_BASE", abaninja_api},
                                            {"QUILLBAY_SWIDOC_WEB_BASE", swidoc_web},
                                            {"QUILLBAY_TEST_RECORD", record_file().string()}});
-    const auto address =
-        testing::parse_listening_line(host_->wait_for_line("listening ", 20s).value_or(""));
+    const auto address = testing::wait_listening(*host_, 20s);
     ASSERT_TRUE(address) << host_->standard_error();
     port_ = address->port;
-    const auto page = client().Get(("/?token=" + address->token).c_str());
-    ASSERT_TRUE(page);
-    const std::string cookie = page->get_header_value("Set-Cookie");
-    cookie_ = cookie.substr(0, cookie.find(';'));
+    cookie_ = testing::PageSession(*address).cookie();
   }
 
   std::string own_host() const { return "127.0.0.1:" + std::to_string(port_); }
