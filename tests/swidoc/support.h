@@ -15,8 +15,8 @@
 #include "lib/configuration.h"
 #include "log/log.h"
 #include "platform/credentials/secret_service_store.h"
+#include "support/private_keyring.h"
 #include "support/shell_harness.h"
-#include "swidoc/keyring_env.h"
 #include "swidoc/swidoc_state.h"
 
 namespace quillbay::testing {

@@ -1,4 +1,6 @@
 // The Secret Service store against a real gnome-keyring-daemon on a private bus.
+#include "platform/credentials/secret_service_store.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,8 +8,7 @@
 #include <string>
 
 #include "lib/configuration.h"
-#include "platform/credentials/secret_service_store.h"
-#include "swidoc/keyring_env.h"
+#include "support/private_keyring.h"
 
 namespace quillbay {
 namespace {

@@ -1,4 +1,4 @@
-#include "swidoc/keyring_env.h"
+#include "support/private_keyring.h"
 
 #include <gio/gio.h>
 #include <glib.h>
