@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The main road in the product binary itself, in WebKitGTK, driven through WebKitWebDriver.
 
-Run under an X server (xvfb-run). Usage: desktop_webdriver.py <quillbay> <fake-services>
+Run under an X server (xvfb-run). Usage: desktop_webdriver.py <quillbay> <fake-services> <screens>
 Starts the fake services and the driver on loopback, opens a session in which the driver starts
 the binary with --automation, signs in through the page, exports a year and waits for the history
-to list the job as done. Leaves no process or file behind.
+to list the job as done. Writes a screenshot of each screen into the folder <screens> (made anew)
+and leaves no other file, and no process, behind.
 """
+import base64
 import json
 import os
 import re
@@ -25,6 +27,10 @@ ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 ENTER = "\ue007"
 # Typing starts at the end of a field's text: backspaces take away its ten characters.
 ERASE = "\ue003" * 10
+SETTLED = ("const done = arguments[0];"
+           "const ending = document.getAnimations().filter(a => a.effect?.getTiming().iterations !== Infinity);"
+           "Promise.all(ending.map(a => a.finished.catch(() => null)))"
+           ".then(() => requestAnimationFrame(() => requestAnimationFrame(done)));")
 NO_UPDATES = "http://127.0.0.1:9/_functions/checkUpdate?target={{target}}&arch={{arch}}&version={{current_version}}"
 
 
@@ -39,9 +45,10 @@ def free_port():
 
 
 class Driver:
-    def __init__(self, port):
+    def __init__(self, port, screens):
         self.base = f"http://127.0.0.1:{port}"
         self.session = None
+        self.screens = screens
 
     def call(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
@@ -71,6 +78,15 @@ class Driver:
 
     def type(self, css, text):
         self.command("POST", f"/element/{self.find(css)}/value", {"text": text})
+
+    def screenshot(self, name):
+        # The engine shoots what it last drew: let the screen's fade-ins end and the result be drawn.
+        self.command("POST", "/execute/async", {"script": SETTLED, "args": []})
+        png = base64.b64decode(self.command("GET", "/screenshot"))
+        if not png.startswith(b"\x89PNG"):
+            raise Failure(f"the screenshot {name} is no PNG image")
+        with open(os.path.join(self.screens, f"{len(os.listdir(self.screens)) + 1:02d}-{name}.png"), "wb") as file:
+            file.write(png)
 
 
 def wait_for(what, check, seconds=30):
@@ -106,11 +122,14 @@ def main_road(driver):
     print("desktop webdriver: session started, title Quillbay")
 
     wait_for("the tenant field", lambda: driver.find('[data-testid="tenant-select"]'))
+    driver.screenshot("download")
     driver.click('[data-testid="tenant-select"]')
     wait_for("the sign-in screen", lambda: driver.find("#email"))
+    driver.screenshot("sign-in")
     driver.type("#email", DEMO["email"])
     driver.type("#password", DEMO["password"] + ENTER)
     wait_for("the code screen", lambda: driver.find("#otp"))
+    driver.screenshot("one-time-code")
     driver.type("#otp", DEMO["otp"])
     wait_for("the code to be taken", lambda: click_button(driver, "Sign in") is None)
     wait_for("the signed-in tenant",
@@ -127,6 +146,7 @@ def main_road(driver):
     if not summary or summary[1] != summary[2] or summary[1] == "0" or "errors" in summary[3]:
         raise Failure(f"the export did not bring every document: {summary and summary[0]!r}")
     print(f"desktop webdriver: {summary[1]} of {summary[2]} documents downloaded")
+    driver.screenshot("exported")
 
     wait_for("the history link", lambda: click_button(driver, "Show history") is None)
     row = '[data-testid="downloads"] tbody tr'
@@ -137,6 +157,10 @@ def main_road(driver):
     status = text_of(driver, row)
     if "Done" not in status:
         raise Failure(f"the history lists the job as: {status}")
+    driver.screenshot("history")
+    click_button(driver, "Show details")
+    wait_for("the job's documents", lambda: driver.find('[data-testid="document"]'))
+    driver.screenshot("details")
     print("desktop webdriver: the history lists the job as done")
 
 
@@ -183,7 +207,9 @@ def stop_group(child):
         pass
 
 
-def run(binary, fake_services):
+def run(binary, fake_services, screens):
+    shutil.rmtree(screens, ignore_errors=True)
+    os.makedirs(screens)
     root = tempfile.mkdtemp(prefix="quillbay-webdriver-")
     dirs = {name: os.path.join(root, name.lower()) for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                                                 "XDG_RUNTIME_DIR", "XDG_CACHE_HOME")}
@@ -199,7 +225,7 @@ def run(binary, fake_services):
         driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1"],
                                           env={**env, **settings}, start_new_session=True,
                                           stdout=subprocess.DEVNULL)
-        driver = Driver(port)
+        driver = Driver(port, screens)
         wait_for("the driver", lambda: driver.call("GET", "/status").get("ready"), seconds=30)
         driver.start(os.path.abspath(binary))
         main_road(driver)
@@ -223,6 +249,6 @@ def run(binary, fake_services):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: desktop_webdriver.py <quillbay binary> <fake-services binary>")
-    sys.exit(run(sys.argv[1], sys.argv[2]))
+    if len(sys.argv) != 4:
+        sys.exit("usage: desktop_webdriver.py <quillbay binary> <fake-services binary> <screenshot folder>")
+    sys.exit(run(*sys.argv[1:]))
