@@ -1,5 +1,4 @@
 import { useNavigate } from "@tanstack/react-router";
-import { ChevronDown } from "lucide-react";
 import { Select } from "radix-ui";
 import { useEffect, useState, type Ref } from "react";
 import { useTranslation } from "react-i18next";
@@ -7,6 +6,7 @@ import type { TenantInfo } from "../bridge";
 import { useAbaninjaStore } from "../stores/abaninjaStore";
 import { selectDefaultTenant, selectTenant, useDownloadFormStore } from "../stores/downloadFormStore";
 import { FormField } from "./FormField";
+import { SelectMenu, SelectOption, SelectTrigger } from "./SelectMenu";
 import { TenantAvatar } from "./TenantAvatar";
 
 function TenantLabel({ tenant }: { tenant: TenantInfo }) {
@@ -54,40 +54,25 @@ export function TenantSelect({ readOnly, missing, triggerRef }: {
         onOpenChange={openOrSignIn}
         disabled={readOnly}
       >
-        <Select.Trigger
+        <SelectTrigger
           id="tenant"
           ref={triggerRef}
           aria-invalid={missing || undefined}
           data-testid="tenant-select"
-          className={`flex h-12 w-full items-center justify-between gap-2 rounded-md border bg-input px-3 text-sm shadow-xs outline-none focus-visible:ring-2 focus-visible:ring-primary/50 disabled:cursor-not-allowed disabled:opacity-50 data-[placeholder]:text-muted-foreground ${invalidRing}`}
+          className={`h-12 w-full data-[placeholder]:text-muted-foreground ${invalidRing}`}
         >
           <Select.Value placeholder={isSignedIn ? t("download/tenant/placeholder") : t("abaninja/login/title")}>
             {tenant && <TenantLabel tenant={tenant} />}
           </Select.Value>
-          <Select.Icon>
-            <ChevronDown className="size-4 opacity-50" />
-          </Select.Icon>
-        </Select.Trigger>
-        <Select.Portal>
-          <Select.Content
-            position="popper"
-            sideOffset={4}
-            className="z-50 max-h-80 w-[var(--radix-select-trigger-width)] overflow-hidden rounded-md border bg-popover text-popover-foreground shadow-md"
-          >
-            <Select.Viewport className="p-1">
-              {tenants.map((entry) => (
-                <Select.Item
-                  key={entry.uuid}
-                  value={entry.uuid}
-                  className="flex cursor-default items-center gap-3 rounded-sm px-2 py-1.5 text-sm outline-none select-none data-[highlighted]:bg-accent"
-                >
-                  <TenantAvatar tenant={entry} />
-                  <Select.ItemText>{entry.name}</Select.ItemText>
-                </Select.Item>
-              ))}
-            </Select.Viewport>
-          </Select.Content>
-        </Select.Portal>
+        </SelectTrigger>
+        <SelectMenu className="max-h-80 w-[var(--radix-select-trigger-width)]">
+          {tenants.map((entry) => (
+            <SelectOption key={entry.uuid} value={entry.uuid} className="items-center gap-3">
+              <TenantAvatar tenant={entry} />
+              <Select.ItemText>{entry.name}</Select.ItemText>
+            </SelectOption>
+          ))}
+        </SelectMenu>
       </Select.Root>
     </FormField>
   );
