@@ -5,10 +5,10 @@ import { useTranslation } from "react-i18next";
 import { AsyncButton } from "../components/AsyncButton";
 import { Input, Field } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
-import { reportError } from "../lib/reportError";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
 import { abaninjaSignIn, finishAbaninjaSignIn } from "../stores/abaninjaStore";
 import { targetOf } from "./signInSearch";
+import { useSignInStep } from "./useSignInStep";
 
 export function AbaninjaLoginScreen() {
   const { t } = useTranslation();
@@ -16,22 +16,14 @@ export function AbaninjaLoginScreen() {
   const search = useSearch({ from: "/abaninja/login" });
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [busy, setBusy] = useState(false);
 
-  async function signIn() {
-    setBusy(true);
-    try {
-      // Busy stays set on success: the screen is left.
-      if ((await abaninjaSignIn(email, password)) === "done") {
-        await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
-      } else {
-        await navigate({ to: "/abaninja/otp", search });
-      }
-    } catch (failure) {
-      setBusy(false);
-      reportError(failure);
+  const [busy, signIn] = useSignInStep(async () => {
+    if ((await abaninjaSignIn(email, password)) === "done") {
+      await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
+    } else {
+      await navigate({ to: "/abaninja/otp", search });
     }
-  }
+  });
 
   return (
     <SignInLayout

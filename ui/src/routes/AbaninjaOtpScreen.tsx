@@ -6,29 +6,22 @@ import { AsyncButton } from "../components/AsyncButton";
 import { Field } from "../components/Field";
 import { OtpField } from "../components/OtpField";
 import { SignInLayout } from "../components/SignInLayout";
-import { reportError } from "../lib/reportError";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
 import { abaninjaOtp, finishAbaninjaSignIn } from "../stores/abaninjaStore";
 import { targetOf } from "./signInSearch";
+import { useSignInStep } from "./useSignInStep";
 
 export function AbaninjaOtpScreen() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const search = useSearch({ from: "/abaninja/otp" });
   const [code, setCode] = useState("");
-  const [busy, setBusy] = useState(false);
 
-  async function confirm() {
-    setBusy(true);
-    try {
-      // Sent as typed, also when short: the core's answer decides.
-      await abaninjaOtp(code);
-      await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
-    } catch (failure) {
-      setBusy(false);
-      reportError(failure);
-    }
-  }
+  const [busy, confirm] = useSignInStep(async () => {
+    // Sent as typed, also when short: the core's answer decides.
+    await abaninjaOtp(code);
+    await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
+  });
 
   return (
     <SignInLayout

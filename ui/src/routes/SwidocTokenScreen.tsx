@@ -5,33 +5,26 @@ import { useTranslation } from "react-i18next";
 import { AsyncButton } from "../components/AsyncButton";
 import { Field, Textarea } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
-import { reportError } from "../lib/reportError";
 import { SWIDOC_LOGO } from "../lib/serviceLogos";
 import { SwidocMode } from "../lib/swidocMode";
 import { setSwidoc } from "../stores/downloadFormStore";
 import { swidocSignIn } from "../stores/swidocStore";
 import { targetOf } from "./signInSearch";
+import { useSignInStep } from "./useSignInStep";
 
 export function SwidocTokenScreen() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const search = useSearch({ from: "/swidoc/login" });
   const [token, setToken] = useState("");
-  const [busy, setBusy] = useState(false);
 
-  async function connect() {
-    setBusy(true);
-    try {
-      // A pasted token often brings a line break along.
-      await swidocSignIn(token.trim());
-      // A new connection archives for the standard ten years.
-      setSwidoc(SwidocMode._10);
-      await navigate({ href: targetOf(search) });
-    } catch (failure) {
-      setBusy(false);
-      reportError(failure);
-    }
-  }
+  const [busy, connect] = useSignInStep(async () => {
+    // A pasted token often brings a line break along.
+    await swidocSignIn(token.trim());
+    // A new connection archives for the standard ten years.
+    setSwidoc(SwidocMode._10);
+    await navigate({ href: targetOf(search) });
+  });
 
   return (
     <SignInLayout
