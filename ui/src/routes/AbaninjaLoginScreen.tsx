@@ -6,9 +6,9 @@ import { AsyncButton } from "../components/AsyncButton";
 import { Input, Field } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
+import { useBusyAction } from "../lib/useBusyAction";
 import { abaninjaSignIn, finishAbaninjaSignIn } from "../stores/abaninjaStore";
 import { targetOf } from "./signInSearch";
-import { useSignInStep } from "./useSignInStep";
 
 export function AbaninjaLoginScreen() {
   const { t } = useTranslation();
@@ -17,13 +17,15 @@ export function AbaninjaLoginScreen() {
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
 
-  const [busy, signIn] = useSignInStep(async () => {
-    if ((await abaninjaSignIn(email, password)) === "done") {
-      await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
-    } else {
-      await navigate({ to: "/abaninja/otp", search });
-    }
-  });
+  const [busy, run] = useBusyAction(true);
+  const signIn = () =>
+    run(async () => {
+      if ((await abaninjaSignIn(email, password)) === "done") {
+        await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
+      } else {
+        await navigate({ to: "/abaninja/otp", search });
+      }
+    });
 
   return (
     <SignInLayout

@@ -7,9 +7,9 @@ import { Field } from "../components/Field";
 import { OtpField } from "../components/OtpField";
 import { SignInLayout } from "../components/SignInLayout";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
+import { useBusyAction } from "../lib/useBusyAction";
 import { abaninjaOtp, finishAbaninjaSignIn } from "../stores/abaninjaStore";
 import { targetOf } from "./signInSearch";
-import { useSignInStep } from "./useSignInStep";
 
 export function AbaninjaOtpScreen() {
   const { t } = useTranslation();
@@ -17,11 +17,13 @@ export function AbaninjaOtpScreen() {
   const search = useSearch({ from: "/abaninja/otp" });
   const [code, setCode] = useState("");
 
-  const [busy, confirm] = useSignInStep(async () => {
-    // Sent as typed, also when short: the core's answer decides.
-    await abaninjaOtp(code);
-    await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
-  });
+  const [busy, run] = useBusyAction(true);
+  const confirm = () =>
+    run(async () => {
+      // Sent as typed, also when short: the core's answer decides.
+      await abaninjaOtp(code);
+      await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
+    });
 
   return (
     <SignInLayout

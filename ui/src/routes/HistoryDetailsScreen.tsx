@@ -17,6 +17,7 @@ import { isStale, summarize } from "../lib/historySummary";
 import { ProcessState, Severity } from "../lib/processState";
 import { parseInstant, relativeForm } from "../lib/relativeDate";
 import { reportError } from "../lib/reportError";
+import { useBusyAction } from "../lib/useBusyAction";
 import { translateErrorCode } from "../i18n";
 import { retryDownload, useDownloadStore } from "../stores/downloadStore";
 
@@ -186,7 +187,7 @@ export function HistoryDetailsScreen() {
   const { documents, download, canRetry } = route.useLoaderData();
   const id = Number.parseInt(route.useParams().downloadId, 10);
   const downloadId = useDownloadStore((state) => state.downloadId);
-  const [busy, setBusy] = useState(false);
+  const [busy, run] = useBusyAction();
   const running = downloadId === id;
   // In state: the list below it measures itself before a ref to it would be set.
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
@@ -198,29 +199,16 @@ export function HistoryDetailsScreen() {
       reportError({ code: "download/already-downloading" });
       return;
     }
-    setBusy(true);
-    try {
-      await retryDownload(download.id);
-    } catch (failure) {
-      reportError(failure);
-    } finally {
-      setBusy(false);
-    }
+    await run(() => retryDownload(download.id));
   }
 
-  async function remove() {
-    setBusy(true);
-    try {
+  const remove = () =>
+    run(async () => {
       if (download && (await confirmWarning(t("history/details/delete-confirm")))) {
         await deleteDownload(download.id);
         router.history.back();
       }
-    } catch (failure) {
-      reportError(failure);
-    } finally {
-      setBusy(false);
-    }
-  }
+    });
 
   return (
     <HistoryCard

@@ -1,7 +1,6 @@
 import { getRouteApi, useRouter } from "@tanstack/react-router";
 import { format, isSameDay } from "date-fns";
 import { Trash2 } from "lucide-react";
-import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { DownloadRecord } from "../bridge";
 import { AsyncActions } from "../components/AsyncActions";
@@ -13,7 +12,7 @@ import { confirmWarning } from "../lib/confirmWarning";
 import { formatDateText, parseIsoDate } from "../lib/dateText";
 import { deleteAllDownloads } from "../lib/historyDatabase";
 import { parseInstant, relativeForm } from "../lib/relativeDate";
-import { reportError } from "../lib/reportError";
+import { useBusyAction } from "../lib/useBusyAction";
 
 const route = getRouteApi("/history/");
 
@@ -39,22 +38,16 @@ export function HistoryScreen() {
   const { t } = useTranslation();
   const router = useRouter();
   const downloads = route.useLoaderData();
-  const [busy, setBusy] = useState(false);
+  const [busy, run] = useBusyAction();
   const now = new Date();
 
-  async function deleteHistory() {
-    setBusy(true);
-    try {
+  const deleteHistory = () =>
+    run(async () => {
       if (await confirmWarning(t("history/overview/delete-confirm"))) {
         await deleteAllDownloads();
         await router.invalidate();
       }
-    } catch (failure) {
-      reportError(failure);
-    } finally {
-      setBusy(false);
-    }
-  }
+    });
 
   return (
     <HistoryCard

@@ -7,10 +7,10 @@ import { Field, Textarea } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
 import { SWIDOC_LOGO } from "../lib/serviceLogos";
 import { SwidocMode } from "../lib/swidocMode";
+import { useBusyAction } from "../lib/useBusyAction";
 import { setSwidoc } from "../stores/downloadFormStore";
 import { swidocSignIn } from "../stores/swidocStore";
 import { targetOf } from "./signInSearch";
-import { useSignInStep } from "./useSignInStep";
 
 export function SwidocTokenScreen() {
   const { t } = useTranslation();
@@ -18,13 +18,15 @@ export function SwidocTokenScreen() {
   const search = useSearch({ from: "/swidoc/login" });
   const [token, setToken] = useState("");
 
-  const [busy, connect] = useSignInStep(async () => {
-    // A pasted token often brings a line break along.
-    await swidocSignIn(token.trim());
-    // A new connection archives for the standard ten years.
-    setSwidoc(SwidocMode._10);
-    await navigate({ href: targetOf(search) });
-  });
+  const [busy, run] = useBusyAction(true);
+  const connect = () =>
+    run(async () => {
+      // A pasted token often brings a line break along.
+      await swidocSignIn(token.trim());
+      // A new connection archives for the standard ten years.
+      setSwidoc(SwidocMode._10);
+      await navigate({ href: targetOf(search) });
+    });
 
   return (
     <SignInLayout
