@@ -141,7 +141,7 @@ void App::call_plugin(Invocation invocation) {
   spawn_call(std::move(invocation), [this, plugin, command](const Args& args) -> Outgoing {
     auto result = plugin->call(*this, command, args);
     if (!result) throw Refusal("command " + args.command() + " is not available");
-    return *result;
+    return std::move(*result);
   });
 }
 

@@ -53,8 +53,7 @@ class Plugin {
   virtual void setup(App&) {}
   // One permitted page command of this plugin, on a task thread. Nothing
   // when the plugin does not offer the command.
-  virtual std::optional<nlohmann::json> call(App&, const std::string& /*command*/,
-                                             const Args& /*args*/) {
+  virtual std::optional<Outgoing> call(App&, const std::string& /*command*/, const Args& /*args*/) {
     return std::nullopt;
   }
   // At exit, in reverse registration order.

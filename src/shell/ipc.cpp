@@ -26,9 +26,10 @@ Invocation parse_invocation(std::string_view text, Reply reply) {
 }
 
 std::string reply_text(bool ok, const Outgoing& value) {
-  Outgoing envelope = Outgoing::object();
-  envelope[ok ? "ok" : "err"] = value;
-  return envelope.dump(-1, ' ', false, Outgoing::error_handler_t::replace);
+  // Written around the value's text rather than copying the value into an
+  // envelope: a large history is never held twice.
+  return (ok ? R"({"ok":)" : R"({"err":)") +
+         value.dump(-1, ' ', false, Outgoing::error_handler_t::replace) + "}";
 }
 
 const nlohmann::json* Args::find(std::string_view key) const {

@@ -47,6 +47,8 @@ class Row {
   const Value& at(std::size_t index) const { return values_.at(index); }
   // Throws Error when the row has no such column.
   const Value& at(std::string_view column) const;
+  // Hands the values over and leaves the row empty.
+  std::vector<Value> release() { return std::move(values_); }
 
  private:
   std::shared_ptr<const std::vector<std::string>> columns_;

@@ -70,6 +70,9 @@ TEST_F(SqlPluginTest, BindsPositionallyAndReturnsValuesAsStored) {
   EXPECT_EQ(rows.value[0]["tenant_id"], "5");  // a text stays a text
   EXPECT_EQ(rows.value[0]["swidoc"], 255);
   EXPECT_TRUE(rows.value[0]["ended_at"].is_null());
+  // The page receives a row's keys in the statement's column order.
+  EXPECT_EQ(rows.text, R"([{"id":1,"tenant_id":"5","tenant_name":"Muster AG","swidoc":255,)"
+                       R"("ended_at":null}])");
 }
 
 TEST_F(SqlPluginTest, InputInValuesNeverBecomesSql) {

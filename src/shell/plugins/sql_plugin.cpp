@@ -84,14 +84,14 @@ sqlite::Value to_sql_value(const nlohmann::json& value) {
   }
 }
 
-nlohmann::json to_json_value(const sqlite::Value& value) {
+Outgoing to_json_value(sqlite::Value value) {
   return std::visit(
-      [](const auto& v) -> nlohmann::json {
+      [](auto& v) -> Outgoing {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::nullptr_t>)
           return nullptr;
         else
-          return v;
+          return std::move(v);
       },
       value);
 }
@@ -116,7 +116,7 @@ std::shared_ptr<sqlite::Database> database_pool(App& app, std::string_view conne
   return plugin ? plugin->database(connection) : nullptr;
 }
 
-std::optional<nlohmann::json> SqlPlugin::call(App&, const std::string& command, const Args& args) {
+std::optional<Outgoing> SqlPlugin::call(App&, const std::string& command, const Args& args) {
   if (command != "select" && command != "execute") return std::nullopt;
   const std::string db = args.text("db");
   const auto database = this->database(db);
@@ -126,18 +126,24 @@ std::optional<nlohmann::json> SqlPlugin::call(App&, const std::string& command, 
   try {
     if (command == "execute") {
       const auto result = database->execute(query, values, page_guard());
-      return nlohmann::json{{"rowsAffected", result.rows_affected},
-                            {"lastInsertId", result.last_insert_id}};
+      return Outgoing{{"rowsAffected", result.rows_affected},
+                      {"lastInsertId", result.last_insert_id}};
     }
-    nlohmann::json rows = nlohmann::json::array();
-    for (const auto& row : database->select(query, values, page_guard())) {
-      nlohmann::json object = nlohmann::json::object();
-      for (std::size_t i = 0; i < row.columns().size(); ++i) {
-        object[row.columns()[i]] = to_json_value(row.at(i));
+    // Row by row, each one freed once it is converted: a large history is
+    // never held twice.
+    auto rows = database->select(query, values, page_guard());
+    Outgoing answer = Outgoing::array();
+    answer.get_ref<Outgoing::array_t&>().reserve(rows.size());
+    for (auto& row : rows) {
+      const auto& columns = row.columns();
+      std::vector<sqlite::Value> row_values = row.release();
+      Outgoing object = Outgoing::object();
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        object[columns[i]] = to_json_value(std::move(row_values[i]));
       }
-      rows.push_back(std::move(object));
+      answer.push_back(std::move(object));
     }
-    return rows;
+    return answer;
   } catch (const sqlite::Error& error) {
     throw Refusal(std::string("error returned from database: ") + error.what());
   }

@@ -20,8 +20,7 @@ class SqlPlugin : public Plugin {
 
   std::string name() const override { return "sql"; }
   void setup(App& app) override;
-  std::optional<nlohmann::json> call(App& app, const std::string& command,
-                                     const Args& args) override;
+  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
   void shutdown(App& app) override;
 
   // The open database under its connection name; null for another name.
@@ -40,6 +39,6 @@ std::shared_ptr<sqlite::Database> database_pool(App& app, std::string_view conne
 
 // Converts between the page's JSON values and stored values.
 sqlite::Value to_sql_value(const nlohmann::json& value);
-nlohmann::json to_json_value(const sqlite::Value& value);
+Outgoing to_json_value(sqlite::Value value);
 
 }  // namespace quillbay::shell
