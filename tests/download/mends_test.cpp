@@ -1,7 +1,9 @@
 // What a document's fetch and write do when the answer, the link or the disk
 // is not what it should be, and the guards around the folder tree.
+#include "domain/json_codec.h"
 #include "download/paths.h"
 #include "download/process/instance/process_document.h"
+#include "download/process/job.h"
 #include "download/process/persistence/records.h"
 #include "download/process/persistence/times.h"
 #include "download/support.h"
@@ -198,6 +200,42 @@ TEST_F(EngineTest, JobsLeftRunningByAnEndedProcessAreCancelledAtStartAndCanBeRet
   EXPECT_EQ(done["state"], 2);
   EXPECT_EQ(done["status"]["total"], 3);
   EXPECT_EQ(count("SELECT count(*) FROM documents WHERE state = 2"), 3);
+}
+
+// A job's end as its counters leave it: documents that no worker took (none
+// could start) or that are still running make it no export of the range.
+TEST_F(EngineTest, AJobEndsDoneOnlyWhenEveryDocumentEnded) {
+  start_shell();
+  struct EndCase {
+    const char* name;
+    domain::DownloadCounts counts;
+    bool cancelled;
+    int state;
+  };
+  const std::vector<EndCase> cases{
+      {"every document done", {.total = 2, .done = 2}, false, 2},
+      {"one document failed", {.total = 2, .failed = 1, .done = 1, .errors = 1}, false, 3},
+      {"no document taken", {.total = 3, .pending = 3}, false, 3},
+      {"one document still running", {.total = 2, .running = 1, .done = 1}, false, 3},
+      {"cancelled before any was taken", {.total = 3, .pending = 3}, true, 4},
+  };
+  for (const EndCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<json> done;
+    const std::uint32_t id = process::persistence::insert_download(
+        *database(), domain::download_config_from_json(config()));
+    process::DownloadJob job = process::new_download_job(
+        [&](const std::string& event, shell::Outgoing payload) {
+          if (event == "download_done") done.push_back(json::parse(payload.dump()));
+        },
+        id, {}, database(), abaninja::api::AbaClient(std::make_shared<FixedTokens>(), api_base_),
+        *swidoc_state_, {}, {});
+    job.counters->counts = test.counts;
+    EXPECT_TRUE(process::persistence::finish_download(job, test.cancelled));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0]["state"], test.state);
+    EXPECT_EQ(count("SELECT state FROM downloads WHERE id = ?", {std::int64_t{id}}), test.state);
+  }
 }
 
 struct ArchiveCase {

@@ -55,9 +55,12 @@ void move_counters(domain::DownloadCounts& counts, ProcessState state) {
   }
 }
 
+// A job whose workers left documents untouched (none could start) did not
+// export its range: that is no Done.
 ProcessState end_state_of(const domain::DownloadCounts& counts, bool cancelled) {
   if (cancelled) return ProcessState::Cancelled;
-  return counts.errors > 0 ? ProcessState::Failed : ProcessState::Done;
+  const bool unfinished = counts.pending + counts.running > 0;
+  return counts.errors > 0 || unfinished ? ProcessState::Failed : ProcessState::Done;
 }
 
 // With the counters' lock held: the row, then "Download Ended" once it is stored.

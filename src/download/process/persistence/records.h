@@ -44,7 +44,8 @@ void record_message(DownloadJob& job, std::string_view uuid, domain::Severity se
 // --- a job's end -------------------------------------------------------------
 // Stores the end state and time; throws download/sqlite-failed.
 void update_download_state(DownloadJob& job, domain::ProcessState state);
-// Cancelled when `cancelled`, else Failed with errors, else Done: download_done,
+// Cancelled when `cancelled`, else Failed with errors or documents left
+// pending or running, else Done: download_done,
 // the row, then "Download Ended" when the row was stored. False when the row
 // could not be stored.
 bool finish_download(DownloadJob& job, bool cancelled);
