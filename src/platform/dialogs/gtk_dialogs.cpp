@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <future>
+#include <memory>
 
 namespace quillbay::platform::dialogs {
 namespace {
@@ -58,16 +59,23 @@ T ask_on_gui_thread(const GtkDialogs::PostToGui& post_to_gui, T fallback, Show s
   return answer.get();
 }
 
+std::optional<std::filesystem::path> chosen_folder(GtkNativeDialog* chooser, gint response) {
+  if (response != GTK_RESPONSE_ACCEPT) return std::nullopt;
+  const std::unique_ptr<char, decltype(&g_free)> name(
+      gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)), &g_free);
+  if (!name) return std::nullopt;
+  return std::filesystem::path(name.get());
+}
+
+// A signal handler: nothing may leave it into GTK, so a failure to take the
+// chosen name (no memory) becomes the waiting call's failure.
 void on_folder_response(GtkNativeDialog* chooser, gint response, gpointer data) {
   auto* pending = static_cast<FolderAnswer*>(data);
-  std::optional<std::filesystem::path> chosen;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
-      chosen = name;
-      g_free(name);
-    }
+  try {
+    pending->settle(chosen_folder(chooser, response));
+  } catch (...) {
+    pending->fail(std::current_exception());
   }
-  pending->settle(std::move(chosen));
   g_object_unref(chooser);
 }
 
