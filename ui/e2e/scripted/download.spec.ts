@@ -225,17 +225,24 @@ test("not signed in: the tenant leads to the sign-in, archiving stays off", asyn
   await expect(page).toHaveURL(/\/abaninja\/login\?redirect=%2F$/);
 });
 
-test("Start without a tenant or a folder marks the field that is missing", async ({ page, core }) => {
-  core.on("plugin:path|resolve_directory", () => {
-    throw "path.resolve_directory failed";
+for (const missing of [
+  { name: "a tenant or a folder", signIn: false, focused: "[data-testid=tenant-select]", tenantMissing: true },
+  { name: "a folder", signIn: true, focused: "#target", tenantMissing: false },
+]) {
+  test(`Start without ${missing.name} marks the field that is missing`, async ({ page, core }) => {
+    if (missing.signIn) signedIn(core);
+    core.on("plugin:path|resolve_directory", () => {
+      throw "path.resolve_directory failed";
+    });
+    await home(page);
+    await page.getByRole("button", { name: "Start" }).click();
+    const tenant = page.getByTestId("tenant-select");
+    await (missing.tenantMissing ? expect(tenant) : expect(tenant).not).toHaveAttribute("aria-invalid", "true");
+    await expect(page.locator("#target")).toHaveAttribute("aria-invalid", "true");
+    await expect(page.locator(missing.focused)).toBeFocused();
+    expect(core.names()).not.toContain("download_start");
   });
-  await home(page);
-  await page.getByRole("button", { name: "Start" }).click();
-  await expect(page.getByTestId("tenant-select")).toHaveAttribute("aria-invalid", "true");
-  await expect(page.getByTestId("tenant-select")).toBeFocused();
-  await expect(page.locator("#target")).toHaveAttribute("aria-invalid", "true");
-  expect(core.names()).not.toContain("download_start");
-});
+}
 
 test("the folder picker: a chosen folder is kept, a cancel changes nothing", async ({ page, core }) => {
   signedIn(core);
