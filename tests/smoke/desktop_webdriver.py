@@ -3,9 +3,10 @@
 
 Run under an X server (xvfb-run). Usage: desktop_webdriver.py <quillbay> <fake-services> <screens>
 Starts the fake services and the driver on loopback, opens a session in which the driver starts
-the binary with --automation, signs in through the page, exports a year and waits for the history
-to list the job as done. Writes a screenshot of each screen into the folder <screens> (made anew)
-and leaves no other file, and no process, behind.
+the binary with --automation, signs in through the page, exports a year whose invoice fails once,
+watches its progress, finds the failed invoice in the job's details, retries it and sees every
+document done. Writes a screenshot of each screen into the folder <screens> (made anew) and leaves
+no other file, and no process, behind.
 """
 import base64
 import json
@@ -27,10 +28,14 @@ ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 ENTER = "\ue007"
 # Typing starts at the end of a field's text: backspaces take away its ten characters.
 ERASE = "\ue003" * 10
+# A job's details: its documents counted by state and severity, "3 Done1 Errors".
+SUMMARY = '[data-testid="summary"]'
 SETTLED = ("const done = arguments[0];"
            "const ending = document.getAnimations().filter(a => a.effect?.getTiming().iterations !== Infinity);"
            "Promise.all(ending.map(a => a.finished.catch(() => null)))"
            ".then(() => requestAnimationFrame(() => requestAnimationFrame(done)));")
+# The first fetch of the invoice's PDF fails; every file comes slowly enough to watch the progress.
+FAULTS = [{"path": "/files/invoices/*", "status": 500, "times": 1}, {"path": "/files/*", "delayMs": 400}]
 NO_UPDATES = "http://127.0.0.1:9/_functions/checkUpdate?target={{target}}&arch={{arch}}&version={{current_version}}"
 
 
@@ -117,10 +122,44 @@ def click_button(driver, label):
         raise Failure(f"no enabled button or link {label!r}")
 
 
-def main_road(driver):
-    wait_for("the page title", lambda: driver.command("GET", "/title") == "Quillbay")
-    print("desktop webdriver: session started, title Quillbay")
+def press(driver, css, label):
+    # A menu opens on the pointer going down, which a click in script does not send: the driver clicks.
+    element = wait_for(f"{label!r}", lambda: driver.script(
+        "return [...document.querySelectorAll(arguments[0])].find(e => e.textContent.trim() === arguments[1]"
+        " && !e.disabled && !e.hasAttribute('data-disabled')) ?? null;", css, label))
+    driver.command("POST", f"/element/{element[ELEMENT]}/click", {})
 
+
+def toast(driver, text):
+    # Toasts stack: the one that tells the text, as its text and kind.
+    return driver.script(
+        "const t = [...document.querySelectorAll('[data-sonner-toast]')]"
+        ".find(e => e.textContent.includes(arguments[0]));"
+        "return t ? [t.textContent, t.getAttribute('data-type')] : null;", text)
+
+
+def watch_progress(driver):
+    # The bar moves for a moment only: the page itself notes the first running state it shows,
+    # Cancel offered and the bar past zero.
+    driver.script(
+        "const running = () => {"
+        "const bar = document.querySelector('[role=\"progressbar\"]');"
+        "const cancel = [...document.querySelectorAll('button')].some(b => b.textContent.trim() === 'Cancel');"
+        "const value = bar?.getAttribute('aria-valuenow');"
+        "return cancel && value && value !== '0' ? value : null; };"
+        "window.progressSeen = null;"
+        "new MutationObserver((_, observer) => { window.progressSeen = running();"
+        "if (window.progressSeen) observer.disconnect(); })"
+        ".observe(document.body, {subtree: true, childList: true, attributes: true, characterData: true});")
+
+
+def documents(driver):
+    """The details' documents, each as its state and file name."""
+    return driver.script("return [...document.querySelectorAll('[data-testid=\"file-name\"]')]"
+                         ".map(name => [name.previousElementSibling.textContent, name.textContent]);")
+
+
+def sign_in(driver):
     wait_for("the tenant field", lambda: driver.find('[data-testid="tenant-select"]'))
     driver.screenshot("download")
     driver.click('[data-testid="tenant-select"]')
@@ -136,18 +175,26 @@ def main_road(driver):
              lambda: DEMO["tenant"] in text_of(driver, '[data-testid="tenant-select"]'))
     print("desktop webdriver: signed in")
 
+
+def export_year(driver):
+    """Exports 2024 and watches it; returns the documents done and in all."""
     driver.type("#range-from", ERASE + "01.01.2024")
     driver.type("#range-to", ERASE + "31.12.2024")
+    watch_progress(driver)
     click_button(driver, "Start")
-    wait_for("the summary", lambda: "documents were successfully downloaded" in text_of(driver, "[data-sonner-toast]"),
-             seconds=60)
-    summary = re.search(r"(\d+) of (\d+) documents were successfully downloaded(.*)",
-                        text_of(driver, "[data-sonner-toast]"))
-    if not summary or summary[1] != summary[2] or summary[1] == "0" or "errors" in summary[3]:
-        raise Failure(f"the export did not bring every document: {summary and summary[0]!r}")
-    print(f"desktop webdriver: {summary[1]} of {summary[2]} documents downloaded")
+    progress = wait_for("the progress of the running job", lambda: driver.script("return window.progressSeen;"),
+                        seconds=15)
+    print(f"desktop webdriver: the job runs, {progress} % ended")
+    text, kind = wait_for("the summary", lambda: toast(driver, "documents were successfully downloaded"), seconds=60)
+    summary = re.search(r"(\d+) of (\d+) documents were successfully downloaded( \(1 errors\))?", text)
+    if not summary or int(summary[2]) - int(summary[1]) != 1 or not summary[3] or kind != "error":
+        raise Failure(f"the export did not fail on the one invoice: {text!r} ({kind})")
+    print(f"desktop webdriver: {summary[1]} of {summary[2]} documents downloaded, 1 error")
     driver.screenshot("exported")
+    return int(summary[1]), int(summary[2])
 
+
+def look_back(driver, done):
     wait_for("the history link", lambda: click_button(driver, "Show history") is None)
     row = '[data-testid="downloads"] tbody tr'
     try:
@@ -155,18 +202,47 @@ def main_road(driver):
     except Failure:
         raise Failure(f"the history shows: {text_of(driver, 'main')!r}")
     status = text_of(driver, row)
-    if "Done" not in status:
+    if "Error" not in status:
         raise Failure(f"the history lists the job as: {status}")
     driver.screenshot("history")
     click_button(driver, "Show details")
-    wait_for("the job's documents", lambda: driver.find('[data-testid="document"]'))
-    driver.screenshot("details")
-    print("desktop webdriver: the history lists the job as done")
+    try:
+        wait_for("the job's summary", lambda: text_of(driver, SUMMARY) == f"{done} Done1 Errors")
+    except Failure:
+        raise Failure(f"the job's summary reads: {text_of(driver, SUMMARY)!r}")
+    failed = [name for state, name in documents(driver) if state == "Error"]
+    message = text_of(driver, '[data-testid="message"]')
+    if len(failed) != 1 or "The file could not be downloaded." not in message:
+        raise Failure(f"the details list as failed: {failed!r}, with the message {message!r}")
+    driver.screenshot("details-with-failure")
+    print(f"desktop webdriver: the history lists the job as failed on {failed[0]!r}")
+
+
+def retry(driver, total):
+    press(driver, "button", "Actions")
+    press(driver, '[role="menuitem"]', "Retry")
+    wait_for("the retry's summary", lambda: toast(driver, "1 of 1 documents were successfully downloaded"), seconds=60)
+    try:
+        wait_for("every document done", lambda: text_of(driver, SUMMARY) == f"{total} Done"
+                 and all(state == "Done" for state, _ in documents(driver)))
+    except Failure:
+        raise Failure(f"after the retry the details list: {documents(driver)!r}")
+    driver.screenshot("details-after-retry")
+    print(f"desktop webdriver: after the retry all {total} documents are done")
+
+
+def main_road(driver):
+    wait_for("the page title", lambda: driver.command("GET", "/title") == "Quillbay")
+    print("desktop webdriver: session started, title Quillbay")
+    sign_in(driver)
+    done, total = export_year(driver)
+    look_back(driver, done)
+    retry(driver, total)
 
 
 def start_fake_services(executable, env):
-    child = subprocess.Popen([executable], stdout=subprocess.PIPE, env={**env, "QUILLBAY_FAKE_API_FAULTS": "[]"},
-                             text=True)
+    child = subprocess.Popen([executable], stdout=subprocess.PIPE,
+                             env={**env, "QUILLBAY_FAKE_API_FAULTS": json.dumps(FAULTS)}, text=True)
     return child, json.loads(child.stdout.readline())
 
 
