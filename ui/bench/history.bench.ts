@@ -44,7 +44,8 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 const ms = (value: number) => `${value.toFixed(0)} ms`;
 
 test("the history screens with a large database", async ({ page, context }) => {
-  const services = await startFakeServices();
+  // Each request of the web API waits as a real one would, so the retried job runs through the 8 s watched.
+  const services = await startFakeServices([{ path: "*", delayMs: 20 }]);
   const host = await startTestHost(services.env);
   try {
     seed(new HistoryTables(host.databasePath));
