@@ -6,7 +6,7 @@ import { AsyncButton } from "../components/AsyncButton";
 import { Input, Field } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
-import { useBusyAction } from "../lib/useBusyAction";
+import { useBusyAction } from "../hooks/useBusyAction";
 import { abaninjaSignIn, finishAbaninjaSignIn } from "../stores/abaninjaStore";
 import { targetOf } from "./signInSearch";
 

@@ -7,7 +7,7 @@ import { Field } from "../components/Field";
 import { OtpField } from "../components/OtpField";
 import { SignInLayout } from "../components/SignInLayout";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
-import { useBusyAction } from "../lib/useBusyAction";
+import { useBusyAction } from "../hooks/useBusyAction";
 import { abaninjaOtp, finishAbaninjaSignIn } from "../stores/abaninjaStore";
 import { targetOf } from "./signInSearch";
 

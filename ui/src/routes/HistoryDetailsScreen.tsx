@@ -2,7 +2,7 @@ import { getRouteApi, useRouter } from "@tanstack/react-router";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { File, FolderOpen, Info, RotateCcw, SquareX, Trash2, TriangleAlert } from "lucide-react";
 import { ContextMenu } from "radix-ui";
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke, type DocumentRecord, type DownloadRecord, type MessageRecord } from "../bridge";
 import { openPath, revealItemInDir } from "../bridge/plugins";
@@ -11,13 +11,14 @@ import { SeverityBadge, StateBadge } from "../components/Badge";
 import { DownloadProgress } from "../components/DownloadProgress";
 import { HistoryCard } from "../components/HistoryCard";
 import { dateLocale } from "../dateLocale";
+import { useBusyAction } from "../hooks/useBusyAction";
+import { useLiveRefresh } from "../hooks/useLiveRefresh";
 import { confirmWarning } from "../lib/confirmWarning";
 import { deleteDownload } from "../lib/historyDatabase";
 import { isStale, summarize } from "../lib/historySummary";
 import { ProcessState, Severity } from "../lib/processState";
 import { parseInstant, relativeForm } from "../lib/relativeDate";
 import { reportError } from "../lib/reportError";
-import { useBusyAction } from "../lib/useBusyAction";
 import { translateErrorCode } from "../i18n";
 import { retryDownload, useDownloadStore } from "../stores/downloadStore";
 
@@ -157,28 +158,6 @@ function DocumentLines({ documents, download, scroller }: {
       })}
     </div>
   );
-}
-
-/** Re-reads the job while it runs, at the pace of the refresh stamp, and once more when it ends. */
-function useLiveRefresh(id: number) {
-  const router = useRouter();
-  const downloadId = useDownloadStore((state) => state.downloadId);
-  const invalidate = useDownloadStore((state) => state.invalidate);
-  const previous = useRef(downloadId);
-  const first = useRef(true);
-  useEffect(() => {
-    const wasRunning = previous.current === id;
-    previous.current = downloadId;
-    // Entering the route has just loaded it.
-    if (first.current) {
-      first.current = false;
-      return;
-    }
-    // The end of the job reloads once more, so its last documents and the summary are final.
-    if (downloadId === id || wasRunning) {
-      void router.invalidate({ filter: (match) => match.routeId === "/history/$downloadId" });
-    }
-  }, [router, id, downloadId, invalidate]);
 }
 
 export function HistoryDetailsScreen() {

@@ -12,7 +12,7 @@ import { confirmWarning } from "../lib/confirmWarning";
 import { formatDateText, parseIsoDate } from "../lib/dateText";
 import { deleteAllDownloads } from "../lib/historyDatabase";
 import { parseInstant, relativeForm } from "../lib/relativeDate";
-import { useBusyAction } from "../lib/useBusyAction";
+import { useBusyAction } from "../hooks/useBusyAction";
 
 const route = getRouteApi("/history/");
 

@@ -7,7 +7,7 @@ import { Field, Textarea } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
 import { SWIDOC_LOGO } from "../lib/serviceLogos";
 import { SwidocMode } from "../lib/swidocMode";
-import { useBusyAction } from "../lib/useBusyAction";
+import { useBusyAction } from "../hooks/useBusyAction";
 import { setSwidoc } from "../stores/downloadFormStore";
 import { swidocSignIn } from "../stores/swidocStore";
 import { targetOf } from "./signInSearch";

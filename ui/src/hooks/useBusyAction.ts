@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { reportError } from "./reportError";
+import { reportError } from "../lib/reportError";
 
 /**
  * A screen's actions, busy while one runs; a failure is reported and frees
