@@ -183,12 +183,20 @@ TEST_F(Commands, ThePageDeletingAJobsRowsWhileItRunsLosesNothingElse) {
   api_.add_fault("/files/*", {.delay = 150ms});
   const std::uint32_t id = start_job(config());
   ASSERT_TRUE(wait_running(id, 1));
-  database()->execute("DELETE FROM documents WHERE download_id = ?", {std::int64_t{id}});
-  database()->execute("DELETE FROM downloads WHERE id = ?", {std::int64_t{id}});
+  // The page's own statements, through its SQL plugin.
+  for (const char* query :
+       {"DELETE FROM documents WHERE download_id = ?", "DELETE FROM messages WHERE download_id = ?",
+        "DELETE FROM downloads WHERE id = ?"}) {
+    const auto deleted = shell().call("plugin:sql|execute",
+                                      {{"db", connection}, {"query", query}, {"values", {id}}});
+    ASSERT_TRUE(deleted.ok) << deleted.value;
+  }
   const json done = wait_done(id);
   EXPECT_EQ(done["state"], 2);
   EXPECT_EQ(done["status"]["done"], 6);
   EXPECT_EQ(files_below(destination_).size(), 6u);
+  EXPECT_EQ(count("SELECT count(*) FROM downloads WHERE id = ?", {std::int64_t{id}}), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM documents WHERE download_id = ?", {std::int64_t{id}}), 0);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "download/fetch-failed"},
         FetchCase{"file_link", "file:///etc/hostname", std::nullopt, "download/fetch-failed"},
         FetchCase{"no_link", "not a link", std::nullopt, "download/fetch-failed"},
+        FetchCase{"relative_link", "/files/case/doc.pdf", std::nullopt, "download/fetch-failed"},
         FetchCase{"refused_connection", "http://127.0.0.1:1/doc.pdf", std::nullopt,
                   "shared/network-issues"},
         FetchCase{"no_answer", "{base}/files/case/doc.pdf", fakes::ApiFault{.hang = true},
