@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         FetchCase{"refused_connection", "http://127.0.0.1:1/doc.pdf", std::nullopt,
                   "shared/network-issues"},
         FetchCase{"no_answer", "{base}/files/case/doc.pdf", fakes::ApiFault{.hang = true},
-                  "shared/network-issues"}),
+                  "shared/network-issues"},
+        FetchCase{"stalled_body", "{base}/files/case/doc.pdf", fakes::ApiFault{.stall_body = true},
+                  "download/fetch-failed"}),
     [](const auto& test_case) { return test_case.param.name; });
 
 TEST_F(EngineTest, AFolderOrAMissingFolderAtTheTargetIsAWriteFailure) {

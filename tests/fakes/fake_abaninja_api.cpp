@@ -496,17 +496,22 @@ void FakeAbaninjaApi::send(httplib::Response& response, Answer answer,
     if (log_index < requests_.size()) requests_[log_index].status = answer.status;
   }
   response.status = answer.status;
-  if (!(fault && fault->cut_body)) {
+  if (!(fault && (fault->cut_body || fault->stall_body))) {
     response.set_content(answer.body, answer.content_type.c_str());
     return;
   }
   const std::string sent = answer.body.substr(0, answer.body.size() / 2);
-  response.set_content_provider(answer.body.size(), answer.content_type,
-                                [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                  if (offset < sent.size())
-                                    sink.write(sent.data() + offset, sent.size() - offset);
-                                  return false;  // then drop the connection
-                                });
+  const bool stall = fault->stall_body;
+  response.set_content_provider(
+      answer.body.size(), answer.content_type,
+      [this, sent, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset < sent.size()) {
+          sink.write(sent.data() + offset, sent.size() - offset);
+          return true;
+        }
+        if (stall) wait_unless_stopping(std::chrono::hours(24));
+        return false;  // then drop the connection
+      });
 }
 
 void FakeAbaninjaApi::send_redirect(httplib::Response& response, const ApiFault& fault,
