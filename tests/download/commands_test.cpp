@@ -1,6 +1,8 @@
 // One job at a time: start, retry and cancel stop the running job and wait
 // for its end; the sign-in check comes first.
+#include "analytics/analytics.h"
 #include "download/support.h"
+#include "fakes/fake_analytics.h"
 
 namespace quillbay::download::testing {
 namespace {
@@ -197,6 +199,53 @@ TEST_F(Commands, ThePageDeletingAJobsRowsWhileItRunsLosesNothingElse) {
   EXPECT_EQ(files_below(destination_).size(), 6u);
   EXPECT_EQ(count("SELECT count(*) FROM downloads WHERE id = ?", {std::int64_t{id}}), 0);
   EXPECT_EQ(count("SELECT count(*) FROM documents WHERE download_id = ?", {std::int64_t{id}}), 0);
+}
+
+// Analytics is started once per process, so the job runs in a child of its own.
+TEST_F(Commands, AJobTellsAnalyticsItsStartItsRetryAndEachEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        fakes::FakeAnalytics analytics;
+        quillbay::analytics::init_analytics({analytics.endpoint(),
+                                             "phc_test0000000000000000000000000000000000000000",
+                                             "Quillbay", "2.0.23"});
+        start_shell();
+        add_receipts(3);
+        api_.add_fault("/files/*", {.status = 404, .times = 1});
+        const std::uint32_t id = start_job(config());
+        wait_done(id);
+        EXPECT_TRUE(shell().call("download_retry", {{"downloadId", id}}).ok);
+        wait_done_count(id, 2);
+        EXPECT_EQ(analytics.wait_for(6, 30s), 6u);
+        std::vector<std::string> events;
+        std::vector<json> ended;
+        for (const auto& record : analytics.records()) {
+          events.push_back(record["event"]);
+          if (record["event"] == "Download Ended") {
+            EXPECT_EQ(record["properties"]["Download ID"], id);
+            ended.push_back(json::parse(record["properties"].dump()));
+          }
+        }
+        // The failed document is reported as an exception before its job ends.
+        EXPECT_EQ(events, (std::vector<std::string>{"Application Opened", "Download Started",
+                                                    "$exception", "Download Ended",
+                                                    "Download Restarted", "Download Ended"}));
+        if (ended.size() == 2) {
+          EXPECT_EQ(ended[0]["Success Count"], 2);
+          EXPECT_EQ(ended[0]["Error Count"], 1);
+          EXPECT_EQ(ended[1]["Document Count"], 1);
+          EXPECT_EQ(ended[1]["Success Count"], 1);
+        }
+        stop_shell();
+        // _Exit skips the fixture's destructor, so the child's folders go here.
+        for (const auto& folder : {home_.path(), logs_.path(), files_.path()}) {
+          std::filesystem::remove_all(folder);
+        }
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
