@@ -103,4 +103,15 @@ export const test = base.extend<{ core: ScriptedCore; history: HistoryTables }, 
   },
 });
 
+/** A tenant as abaninja_tenants answers it, keys in the core's order. */
+export const tenant = (uuid: string, name: string, extra: Record<string, unknown> = {}) => ({
+  uuid,
+  name,
+  initials: null,
+  initials_color: null,
+  logo: null,
+  language: 1,
+  ...extra,
+});
+
 export { expect } from "@playwright/test";

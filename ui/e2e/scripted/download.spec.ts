@@ -1,15 +1,6 @@
 import type { Page } from "@playwright/test";
-import { expect, test, type ScriptedCore } from "./core";
+import { expect, tenant, test, type ScriptedCore } from "./core";
 
-const tenant = (uuid: string, name: string, extra: Record<string, unknown> = {}) => ({
-  uuid,
-  name,
-  initials: null,
-  initials_color: null,
-  logo: null,
-  language: 1,
-  ...extra,
-});
 
 const counts = (total: number, done: number, failed = 0, warnings = 0, errors = 0) => ({
   total,

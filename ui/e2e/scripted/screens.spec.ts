@@ -1,5 +1,5 @@
 import type { Page, TestInfo } from "@playwright/test";
-import { expect, test, type ScriptedCore } from "./core";
+import { expect, tenant, test, type ScriptedCore } from "./core";
 
 // Pictures of every screen in both themes, for a person to look at; they stay in the output folder.
 async function picture(page: Page, testInfo: TestInfo, name: string) {
@@ -9,11 +9,11 @@ async function picture(page: Page, testInfo: TestInfo, name: string) {
   await page.screenshot({ path: testInfo.outputPath(`${name}.png`) });
 }
 
-const tenant = { uuid: "u1", name: "Muster AG", initials: null, initials_color: "#0f8ef2", logo: null, language: 1 };
+const muster = tenant("u1", "Muster AG", { initials_color: "#0f8ef2" });
 
 async function home(page: Page, core: ScriptedCore) {
   core.on("abaninja_is_signed_in", () => true);
-  core.on("abaninja_tenants", () => [tenant]);
+  core.on("abaninja_tenants", () => [muster]);
   core.on("swidoc_silent_sign_in", () => true);
   await page.goto("/");
   await expect(page.getByTestId("download-screen")).toBeVisible();

@@ -1,14 +1,6 @@
 import type { Page } from "@playwright/test";
-import { expect, test } from "./core";
+import { expect, tenant, test } from "./core";
 
-const tenant = (uuid: string, name: string) => ({
-  uuid,
-  name,
-  initials: null,
-  initials_color: null,
-  logo: null,
-  language: 1,
-});
 
 async function openAbaninjaSignIn(page: Page) {
   await page.goto("/");

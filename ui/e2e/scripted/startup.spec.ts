@@ -1,15 +1,7 @@
 import type {} from "../../src/bridge/index";
 import { recordStatusLines, statusLines } from "../statusLine";
-import { expect, test } from "./core";
+import { expect, tenant, test } from "./core";
 
-const tenant = (uuid: string, name: string) => ({
-  uuid,
-  name,
-  initials: null,
-  initials_color: null,
-  logo: null,
-  language: 1,
-});
 
 test.describe("on a system that prefers dark", () => {
   test.use({ colorScheme: "dark" });
