@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "sqlite/database.h"
+#include "sqlite/support.h"
 #include "support/shell_harness.h"
 
 namespace quillbay::sqlite {
 namespace {
+
+using quillbay::testing::error_text;
 
 using namespace std::chrono_literals;
 
@@ -20,15 +23,6 @@ bool allow_all(const Action&) { return true; }
 
 std::int64_t count_of(Connection& db, const std::string& table) {
   return std::get<std::int64_t>(db.select("SELECT count(*) FROM " + table)[0].at(0));
-}
-
-std::string error_text(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "no error";
 }
 
 class GuardTest : public ::testing::Test {

@@ -10,10 +10,13 @@
 #include <sstream>
 
 #include "sqlite/schema.h"
+#include "sqlite/support.h"
 #include "support/shell_harness.h"
 
 namespace quillbay::sqlite {
 namespace {
+
+using quillbay::testing::error_text;
 
 std::string schema_of(Connection& db) {
   std::string names;
@@ -30,15 +33,6 @@ std::string read_bytes(const std::filesystem::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
-}
-
-std::string error_text(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "no error";
 }
 
 // Runs `body` as a user whom the file modes bind (root is not bound by them):
