@@ -10,16 +10,17 @@ const JOBS = 1_000;
 const BIG_JOB = JOBS + 1;
 
 /** One job of many documents, some of them with a message, and many small jobs; all written at once. */
-function seed(tables: HistoryTables) {
+function seed(tables: HistoryTables, destination: string) {
+  const folder = `'${destination.replaceAll("'", "''")}'`;
   tables.run(`
 BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${JOBS})
 INSERT INTO downloads (id, started_at, ended_at, state, tenant_id, tenant_name, range_from, range_to, destination, language, swidoc)
 SELECT i, printf('2025-%02d-%02dT08:%02d:00+00:00', 1 + i % 12, 1 + i % 28, i % 60), NULL, 2,
-       '7c1f3d7e-0000-4000-8000-000000000001', printf('Tenant %d', i), '2024-01-01', '2024-12-31', '/tmp/none', 1, 0 FROM n;
+       '7c1f3d7e-0000-4000-8000-000000000001', printf('Tenant %d', i), '2024-01-01', '2024-12-31', ${folder}, 1, 0 FROM n;
 INSERT INTO downloads (id, started_at, ended_at, state, tenant_id, tenant_name, range_from, range_to, destination, language, swidoc)
 VALUES (${BIG_JOB}, '2026-01-05T08:00:00+00:00', '2026-01-05T09:00:00+00:00', 3,
-        '7c1f3d7e-0000-4000-8000-000000000001', 'Muster AG', '2024-01-01', '2024-12-31', '/tmp/none', 1, 0);
+        '7c1f3d7e-0000-4000-8000-000000000001', 'Muster AG', '2024-01-01', '2024-12-31', ${folder}, 1, 0);
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${DOCUMENTS})
 INSERT INTO documents (uuid, download_id, kind, date, remote_id, file_name, number, started_at, ended_at, state)
 SELECT printf('doc-%05d', i), ${BIG_JOB}, 1, printf('2024-%02d-%02d', 1 + i % 12, 1 + i % 28), printf('%d', 900000 + i),
@@ -48,7 +49,8 @@ test("the history screens with a large database", async ({ page, context }) => {
   const services = await startFakeServices([{ path: "*", delayMs: 20 }]);
   const host = await startTestHost(services.env);
   try {
-    seed(new HistoryTables(host.databasePath));
+    // The retried job makes its folders in the run's output folder.
+    seed(new HistoryTables(host.databasePath), test.info().outputPath("export"));
     await keepToLoopback(context);
     await page.goto(host.url);
     await page.getByTestId("download-screen").waitFor();
