@@ -6,6 +6,7 @@ import { useDownloadStore } from "../stores/downloadStore";
 export function useLiveRefresh(id: number) {
   const router = useRouter();
   const downloadId = useDownloadStore((state) => state.downloadId);
+  // The refresh stamp: read only so that each move of it runs the effect again.
   const invalidate = useDownloadStore((state) => state.invalidate);
   const previous = useRef(downloadId);
   const first = useRef(true);

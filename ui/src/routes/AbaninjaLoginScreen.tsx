@@ -5,8 +5,8 @@ import { useTranslation } from "react-i18next";
 import { AsyncButton } from "../components/AsyncButton";
 import { Input, Field } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
-import { ABANINJA_LOGO } from "../lib/serviceLogos";
 import { useBusyAction } from "../hooks/useBusyAction";
+import { ABANINJA_LOGO } from "../lib/serviceLogos";
 import { abaninjaSignIn, finishAbaninjaSignIn } from "../stores/abaninjaStore";
 import { targetOf } from "./signInSearch";
 

@@ -6,8 +6,8 @@ import { AsyncButton } from "../components/AsyncButton";
 import { Field } from "../components/Field";
 import { OtpField } from "../components/OtpField";
 import { SignInLayout } from "../components/SignInLayout";
-import { ABANINJA_LOGO } from "../lib/serviceLogos";
 import { useBusyAction } from "../hooks/useBusyAction";
+import { ABANINJA_LOGO } from "../lib/serviceLogos";
 import { abaninjaOtp, finishAbaninjaSignIn } from "../stores/abaninjaStore";
 import { targetOf } from "./signInSearch";
 

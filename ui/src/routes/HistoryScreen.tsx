@@ -8,11 +8,11 @@ import { StateBadge } from "../components/Badge";
 import { HistoryCard } from "../components/HistoryCard";
 import { ShowDetailsLink } from "../components/ShowDetailsLink";
 import { dateLocale } from "../dateLocale";
+import { useBusyAction } from "../hooks/useBusyAction";
 import { confirmWarning } from "../lib/confirmWarning";
 import { formatDateText, parseIsoDate } from "../lib/dateText";
 import { deleteAllDownloads } from "../lib/historyDatabase";
 import { parseInstant, relativeForm } from "../lib/relativeDate";
-import { useBusyAction } from "../hooks/useBusyAction";
 
 const route = getRouteApi("/history/");
 
