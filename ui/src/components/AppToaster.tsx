@@ -16,7 +16,7 @@ export function AppToaster() {
     <Toaster
       position="top-right"
       offset={{ top: "3.75rem", right: "0.75rem", left: "0.75rem" }}
-      theme={theme === "dark" ? "dark" : "light"}
+      theme={theme}
       richColors
       icons={icons}
       duration={4000}

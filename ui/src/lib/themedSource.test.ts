@@ -9,7 +9,7 @@ describe("themedSource", () => {
     ["/banner", "dark", "/banner"],
     [undefined, "dark", undefined],
     ["", "dark", ""],
-  ])("%s in %s is %s", (source, theme, expected) => {
+  ] as const)("%s in %s is %s", (source, theme, expected) => {
     expect(themedSource(source, theme)).toBe(expected);
   });
 });

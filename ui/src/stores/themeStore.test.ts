@@ -49,11 +49,20 @@ describe("the theme", () => {
     ]);
   });
 
-  it("leaves any other stored value as it is", async () => {
-    localStorage.setItem("theme", "sepia");
+  it.each(["sepia", "", "dark light"])("takes a stored %j as nothing stored and leaves it until a toggle", async (stored) => {
+    localStorage.setItem("theme", stored);
+    prefer("dark");
     const { toggleTheme, useThemeStore } = await freshStore();
+    expect([useThemeStore.getState().className, rootClasses(), localStorage.getItem("theme")]).toEqual([
+      "dark",
+      ["dark"],
+      stored,
+    ]);
     toggleTheme();
-    expect(useThemeStore.getState().className).toBe("sepia");
-    expect(rootClasses()).toEqual(["sepia"]);
+    expect([useThemeStore.getState().className, rootClasses(), localStorage.getItem("theme")]).toEqual([
+      "light",
+      ["light"],
+      "light",
+    ]);
   });
 });

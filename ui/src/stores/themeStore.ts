@@ -2,25 +2,27 @@ import { create } from "zustand";
 
 const STORAGE_KEY = "theme";
 
+export type Theme = "light" | "dark";
+
 interface ThemeState {
-  className: string;
+  className: Theme;
 }
 
-function initialTheme(): string {
+const isTheme = (value: string | null): value is Theme => value === "light" || value === "dark";
+
+/** The stored theme; without one (or with a value that is no theme) the system's preference. */
+function initialTheme(): Theme {
   const stored = localStorage.getItem(STORAGE_KEY);
-  if (stored) {
+  if (isTheme(stored)) {
     return stored;
   }
   return window.matchMedia("(prefers-color-scheme: dark)").matches ? "dark" : "light";
 }
 
-export function applyTheme(className: string): void {
+export function applyTheme(className: Theme): void {
   const classes = document.documentElement.classList;
   classes.remove("light", "dark");
-  // classList rejects empty names and names with spaces; a stored value could be either.
-  if (/^\S+$/.test(className)) {
-    classes.add(className);
-  }
+  classes.add(className);
 }
 
 export const useThemeStore = create<ThemeState>()(() => ({ className: initialTheme() }));
@@ -34,7 +36,5 @@ useThemeStore.subscribe((state, previous) => {
 });
 
 export function toggleTheme(): void {
-  const flipped: Record<string, string> = { light: "dark", dark: "light" };
-  const current = useThemeStore.getState().className;
-  useThemeStore.setState({ className: flipped[current] ?? current });
+  useThemeStore.setState(({ className }) => ({ className: className === "light" ? "dark" : "light" }));
 }
