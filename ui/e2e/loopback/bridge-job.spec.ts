@@ -7,7 +7,12 @@ import { tmpdir } from "node:os";
 import { join, relative, resolve } from "node:path";
 import { build, type Rolldown } from "vite";
 import type * as Bridge from "../../src/bridge/index";
-import type { DocumentStatusPayload, DownloadConfig, DownloadDonePayload } from "../../src/bridge/index";
+import type {
+  DocumentStatusPayload,
+  DownloadConfig,
+  DownloadDonePayload,
+  DownloadMessagePayload,
+} from "../../src/bridge/index";
 import { startFakeServices, startTestHost, type FakeServices, type TestHost } from "../host";
 import { keepToLoopback } from "../loopbackOnly";
 
@@ -96,22 +101,22 @@ test("a job started from the bridge reports every document and ends done in the 
       const signedIn = await bridge.invoke("abaninja_sign_in", { username: account.email, password: account.password });
       if (signedIn === "otp") await bridge.invoke("abaninja_otp", { otp: account.otp });
       const statuses: DocumentStatusPayload[] = [];
-      const messages: unknown[] = [];
+      const messages: DownloadMessagePayload[] = [];
       const ends: DownloadDonePayload[] = [];
       // Every event in the order it arrived, by name.
       const order: string[] = [];
       let ended!: () => void;
       const done = new Promise<void>((resolve) => (ended = resolve));
       const stops = [
-        await bridge.listen<DocumentStatusPayload>("download_status", (payload) => {
+        await bridge.listen("download_status", (payload) => {
           statuses.push(payload);
           order.push("download_status");
         }),
-        await bridge.listen<unknown>("download_message", (payload) => {
+        await bridge.listen("download_message", (payload) => {
           messages.push(payload);
           order.push("download_message");
         }),
-        await bridge.listen<DownloadDonePayload>("download_done", (payload) => {
+        await bridge.listen("download_done", (payload) => {
           ends.push(payload);
           order.push("download_done");
           ended();

@@ -149,9 +149,9 @@ describe.each([desktop, loopback])("over the $name transport", (harness) => {
 
   it("delivers events in arrival order, to the event's handlers only, until unlisten", async () => {
     const seen: string[] = [];
-    const stop = await bridge.listen<number>("download_status", (n) => seen.push(`a${n}`));
-    const stopOther = await bridge.listen<number>("download_done", (n) => seen.push(`done${n}`));
-    await bridge.listen<number>("download_status", (n) => seen.push(`b${n}`));
+    const stop = await bridge.listen("download_status", (n) => seen.push(`a${n}`));
+    const stopOther = await bridge.listen("download_done", (n) => seen.push(`done${n}`));
+    await bridge.listen("download_status", (n) => seen.push(`b${n}`));
 
     for (const n of [1, 2, 3]) harness.push("download_status", n);
     stop();
@@ -230,14 +230,14 @@ describe("transport failures", () => {
     vi.stubGlobal("EventSource", FakeEventSource);
     const bridge = await freshBridge();
     const seen: unknown[] = [];
-    await bridge.listen("a", (payload) => seen.push(payload));
-    await bridge.listen("b", (payload) => seen.push(payload));
+    await bridge.listen("download_status", (payload) => seen.push(payload));
+    await bridge.listen("download_done", (payload) => seen.push(payload));
     expect(FakeEventSource.opened).toHaveLength(1);
 
     const [source] = FakeEventSource.opened;
     source.send("not json");
     source.send(JSON.stringify({ payload: "no name" }));
-    source.send(JSON.stringify({ event: "b", payload: "kept" }));
+    source.send(JSON.stringify({ event: "download_done", payload: "kept" }));
     expect(seen).toEqual(["kept"]);
     expect(error).toHaveBeenCalledTimes(2);
   });
@@ -251,6 +251,6 @@ describe("transport failures", () => {
     }
     vi.stubGlobal("EventSource", Unreachable);
     const bridge = await freshBridge();
-    await expect(bridge.listen("a", () => {})).resolves.toBeTypeOf("function");
+    await expect(bridge.listen("download_done", () => {})).resolves.toBeTypeOf("function");
   });
 });

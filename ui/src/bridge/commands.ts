@@ -1,15 +1,16 @@
 // The commands the page sends: the core's own and the plugin commands it uses,
 // each with its argument keys and its answer. A name or key outside this map
-// does not compile.
+// does not compile. The same for the events the core sends.
+import type { DocumentKind, Language, ProcessState, Severity, SwidocMode } from "./enums";
 
-/** One tenant as the core lists it; `language` is the core's `Language` number. */
+/** One tenant as the core lists it. */
 export interface TenantInfo {
   uuid: string;
   name: string;
   initials: string | null;
   initials_color: string | null;
   logo: string | null;
-  language: number | null;
+  language: Language | null;
 }
 
 /** What the updater offers; `rid` names the offer for the install. */
@@ -27,7 +28,6 @@ export type UpdaterProgress =
   | { rid: number; event: "Progress"; data: { chunkLength: number } }
   | { rid: number; event: "Finished" };
 
-export const UPDATER_EVENT = "updater_download";
 
 /** The settings of a download job, as `download_start` takes them. */
 export interface DownloadConfig {
@@ -37,10 +37,8 @@ export interface DownloadConfig {
   rangeFrom: string;
   rangeTo: string;
   destination: string;
-  /** The core's `SwidocMode` number. */
-  swidoc: number;
-  /** The core's `Language` number. */
-  language: number;
+  swidoc: SwidocMode;
+  language: Language;
 }
 
 /** A job's counters, as its events carry them. */
@@ -54,22 +52,27 @@ export interface DownloadCounts {
   errors: number;
 }
 
-export const DOWNLOAD_STATUS_EVENT = "download_status";
-export const DOWNLOAD_DONE_EVENT = "download_done";
-
 /** `download_status`: one document changed its state. */
 export interface DocumentStatusPayload {
   status: DownloadCounts;
   downloadId: number;
   documentUuid: string;
-  state: number;
+  state: ProcessState;
+}
+
+/** `download_message`: a document got a message. */
+export interface DownloadMessagePayload {
+  downloadId: number;
+  documentUuid: string;
+  severity: Severity;
+  code: string;
 }
 
 /** `download_done`: a job ended; `code` names a failure of the job itself. */
 export interface DownloadDonePayload {
   status: DownloadCounts;
   downloadId: number;
-  state: number;
+  state: ProcessState;
   code: string | null;
 }
 
@@ -80,18 +83,18 @@ export interface DownloadRecord {
   endedAt: string | null;
   tenantId: string;
   tenantName: string;
-  state: number;
+  state: ProcessState;
   rangeFrom: string;
   rangeTo: string;
   destination: string;
-  swidoc: number;
-  language: number;
+  swidoc: SwidocMode;
+  language: Language;
 }
 
 /** One message of a document, newest first in its list. */
 export interface MessageRecord {
   instant: string;
-  severity: number;
+  severity: Severity;
   code: string;
 }
 
@@ -99,12 +102,12 @@ export interface MessageRecord {
 export interface DocumentRecord {
   downloadId: number;
   uuid: string;
-  kind: number;
+  kind: DocumentKind;
   date: string;
   remoteId: string;
   fileName: string;
   number: string;
-  state: number;
+  state: ProcessState;
   startedAt: string | null;
   messages: MessageRecord[];
 }
@@ -151,6 +154,21 @@ export interface Commands {
 export type CommandName = keyof Commands;
 export type ArgsOf<C extends CommandName> = Commands[C]["args"];
 export type ResultOf<C extends CommandName> = Commands[C]["result"];
+
+export const DOWNLOAD_STATUS_EVENT = "download_status";
+export const DOWNLOAD_MESSAGE_EVENT = "download_message";
+export const DOWNLOAD_DONE_EVENT = "download_done";
+export const UPDATER_EVENT = "updater_download";
+
+/** The events the core and the shell send the page, each with its payload. */
+export interface Events {
+  [DOWNLOAD_STATUS_EVENT]: DocumentStatusPayload;
+  [DOWNLOAD_MESSAGE_EVENT]: DownloadMessagePayload;
+  [DOWNLOAD_DONE_EVENT]: DownloadDonePayload;
+  [UPDATER_EVENT]: UpdaterProgress;
+}
+
+export type EventName = keyof Events;
 
 /** Commands without arguments may be sent without an argument object. */
 export type ArgList<C extends CommandName> = [keyof ArgsOf<C>] extends [never]

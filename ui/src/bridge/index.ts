@@ -1,9 +1,10 @@
 // The page's only way to the core: commands, events and the SQL plugin.
-import type { ArgList, CommandName, QueryResult, ResultOf } from "./commands";
+import type { ArgList, CommandName, EventName, Events, QueryResult, ResultOf } from "./commands";
 import { desktopTransport, loopbackTransport, type MessageHandler, type Transport } from "./transport";
 
 export type * from "./commands";
-export { DOWNLOAD_DONE_EVENT, DOWNLOAD_STATUS_EVENT, UPDATER_EVENT } from "./commands";
+export { DOWNLOAD_DONE_EVENT, DOWNLOAD_MESSAGE_EVENT, DOWNLOAD_STATUS_EVENT, UPDATER_EVENT } from "./commands";
+export * from "./enums";
 
 /** An application error from the core; the other way a call fails is the shell's refusal as text. */
 export interface AppError {
@@ -75,14 +76,15 @@ function emit(event: string, payload: unknown): void {
   }
 }
 
-export async function listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+/** Hands each `event` to `handler` until the answer is called; the payload is the core's, unchecked. */
+export async function listen<E extends EventName>(event: E, handler: (payload: Events[E]) => void): Promise<Unlisten> {
   let forEvent = handlers.get(event);
   if (!forEvent) {
     forEvent = new Set();
     handlers.set(event, forEvent);
   }
   // Each call gets its own entry, so the same function may listen twice and unlisten once.
-  const entry = (payload: unknown) => handler(payload as T);
+  const entry = (payload: unknown) => handler(payload as Events[E]);
   forEvent.add(entry);
   await current().connect(emit);
   return () => {

@@ -14,7 +14,7 @@ export async function downloadAndInstall(
   offer: UpdateOffer,
   onProgress: (progress: UpdaterProgress) => void,
 ): Promise<void> {
-  const stop = await listen<UpdaterProgress>(UPDATER_EVENT, (progress) => {
+  const stop = await listen(UPDATER_EVENT, (progress) => {
     if (progress.rid === offer.rid) onProgress(progress);
   });
   try {

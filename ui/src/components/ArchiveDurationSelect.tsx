@@ -1,6 +1,6 @@
 import { Select } from "radix-ui";
 import { useTranslation } from "react-i18next";
-import { SwidocMode } from "../lib/swidocMode";
+import { SwidocMode } from "../bridge";
 import { SelectMenu, SelectOption, SelectTrigger } from "./SelectMenu";
 
 const DURATIONS: { years: SwidocMode; hint?: string }[] = [
@@ -25,11 +25,16 @@ export function ArchiveDurationSelect({ id, years, setYears, readOnly }: {
     return t("swidoc/duration/years", { years: mode });
   }
 
+  function choose(value: string) {
+    const chosen = DURATIONS.find((duration) => String(duration.years) === value);
+    if (chosen) setYears(chosen.years);
+  }
+
   return (
     <Select.Root
       required
       value={String(years)}
-      onValueChange={(value) => setYears(Number(value) as SwidocMode)}
+      onValueChange={choose}
       disabled={readOnly}
     >
       <SelectTrigger id={id} data-testid="archive-duration" className="h-8 w-56">

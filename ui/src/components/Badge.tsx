@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { ProcessState, Severity } from "../lib/processState";
+import { ProcessState, Severity } from "../bridge";
 
 const styles = {
   outline: "text-foreground",
@@ -22,7 +22,7 @@ export function Badge({ variant, children }: { variant: keyof typeof styles; chi
 /** A label preceded by its count when one is given: "3 Done". */
 const counted = (label: string, count?: number) => (count ? `${count} ${label}` : label);
 
-const stateStyle: Record<number, keyof typeof styles> = {
+const stateStyle: Record<ProcessState, keyof typeof styles> = {
   [ProcessState.Pending]: "outline",
   [ProcessState.Running]: "secondary",
   [ProcessState.Done]: "primary",
@@ -30,20 +30,20 @@ const stateStyle: Record<number, keyof typeof styles> = {
   [ProcessState.Cancelled]: "destructive",
 };
 
-export function StateBadge({ state, count }: { state: number; count?: number }) {
+export function StateBadge({ state, count }: { state: ProcessState; count?: number }) {
   const { t } = useTranslation();
   return (
     <Badge variant={stateStyle[state] ?? "outline"}>{counted(t(`history/state/status-${state}`), count)}</Badge>
   );
 }
 
-const severityStyle: Record<number, keyof typeof styles> = {
+const severityStyle: Record<Severity, keyof typeof styles> = {
   [Severity.Info]: "outline",
   [Severity.Warning]: "warning",
   [Severity.Error]: "destructive",
 };
 
-export function SeverityBadge({ severity, count }: { severity: number; count?: number }) {
+export function SeverityBadge({ severity, count }: { severity: Severity; count?: number }) {
   const { t } = useTranslation();
   return (
     <Badge variant={severityStyle[severity] ?? "outline"}>

@@ -2,7 +2,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { Link, Unlink } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { reportError } from "../lib/reportError";
-import { SwidocMode } from "../lib/swidocMode";
+import { SwidocMode } from "../bridge";
 import { setSwidoc, useDownloadFormStore } from "../stores/downloadFormStore";
 import { swidocSignOut, useSwidocStore } from "../stores/swidocStore";
 import { AsyncButton } from "./AsyncButton";

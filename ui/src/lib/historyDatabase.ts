@@ -1,6 +1,17 @@
 // The page's handle on the history tables: reads and deletes only, each a
 // statement of its own on the core's open connection.
-import { execute, select, type DocumentRecord, type DownloadRecord, type MessageRecord } from "../bridge";
+import {
+  execute,
+  select,
+  type DocumentKind,
+  type DocumentRecord,
+  type DownloadRecord,
+  type Language,
+  type MessageRecord,
+  type ProcessState,
+  type Severity,
+  type SwidocMode,
+} from "../bridge";
 
 interface DownloadRow {
   id: number;
@@ -8,30 +19,30 @@ interface DownloadRow {
   ended_at: string | null;
   tenant_id: string;
   tenant_name: string;
-  state: number;
+  state: ProcessState;
   range_from: string;
   range_to: string;
   destination: string;
-  swidoc: number;
-  language: number;
+  swidoc: SwidocMode;
+  language: Language;
 }
 
 interface DocumentRow {
   download_id: number;
   uuid: string;
-  kind: number;
+  kind: DocumentKind;
   date: string;
   remote_id: string;
   file_name: string;
   number: string;
-  state: number;
+  state: ProcessState;
   started_at: string | null;
 }
 
 interface MessageRow {
   document_uuid: string;
   instant: string;
-  severity: number;
+  severity: Severity;
   code: string;
 }
 

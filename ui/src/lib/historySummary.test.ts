@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
-import type { DocumentRecord, MessageRecord } from "../bridge";
+import type { DocumentRecord, MessageRecord, ProcessState, Severity } from "../bridge";
 import { canRetry, isStale, summarize } from "./historySummary";
 
-const message = (instant: string, severity = 2): MessageRecord => ({ instant, severity, code: "download/fetch-failed" });
+const message = (instant: string, severity: Severity = 2): MessageRecord => ({ instant, severity, code: "download/fetch-failed" });
 
-function document(state: number, startedAt: string | null, messages: MessageRecord[] = []): DocumentRecord {
+function document(state: ProcessState, startedAt: string | null, messages: MessageRecord[] = []): DocumentRecord {
   return {
     downloadId: 1,
     uuid: crypto.randomUUID(),
@@ -57,7 +57,7 @@ describe("the summary", () => {
 });
 
 describe("canRetry", () => {
-  it.each([
+  it.each<[ProcessState[], boolean]>([
     [[], false],
     [[2, 2, 2], false],
     [[2, 0], true],

@@ -1,5 +1,4 @@
-import type { DocumentRecord, MessageRecord } from "../bridge";
-import { ProcessState, Severity } from "./processState";
+import { ProcessState, Severity, type DocumentRecord, type MessageRecord } from "../bridge";
 import { parseInstant } from "./relativeDate";
 
 /** A job can run again while one of its documents is not done. */

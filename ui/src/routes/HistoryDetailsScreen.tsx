@@ -4,7 +4,14 @@ import { File, FolderOpen, Info, RotateCcw, SquareX, Trash2, TriangleAlert } fro
 import { ContextMenu } from "radix-ui";
 import { memo, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke, type DocumentRecord, type DownloadRecord, type MessageRecord } from "../bridge";
+import {
+  invoke,
+  ProcessState,
+  Severity,
+  type DocumentRecord,
+  type DownloadRecord,
+  type MessageRecord,
+} from "../bridge";
 import { openPath, revealItemInDir } from "../bridge/plugins";
 import { AsyncActions } from "../components/AsyncActions";
 import { SeverityBadge, StateBadge } from "../components/Badge";
@@ -16,7 +23,6 @@ import { useLiveRefresh } from "../hooks/useLiveRefresh";
 import { confirmWarning } from "../lib/confirmWarning";
 import { deleteDownload } from "../lib/historyDatabase";
 import { isStale, summarize } from "../lib/historySummary";
-import { ProcessState, Severity } from "../lib/processState";
 import { parseInstant, relativeForm } from "../lib/relativeDate";
 import { reportError } from "../lib/reportError";
 import { translateErrorCode } from "../i18n";
@@ -48,7 +54,7 @@ function Summary({ documents }: { documents: DocumentRecord[] }) {
   );
 }
 
-function SeverityIcon({ severity, stale }: { severity: number; stale: boolean }) {
+function SeverityIcon({ severity, stale }: { severity: Severity; stale: boolean }) {
   const shape = "size-4 shrink-0";
   if (severity === Severity.Error) return <SquareX className={`${shape} ${stale ? "" : "text-destructive"}`} />;
   if (severity === Severity.Warning) return <TriangleAlert className={`${shape} ${stale ? "" : "text-warning"}`} />;

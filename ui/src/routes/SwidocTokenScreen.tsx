@@ -7,7 +7,7 @@ import { Field, Textarea } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
 import { useBusyAction } from "../hooks/useBusyAction";
 import { SWIDOC_LOGO } from "../lib/serviceLogos";
-import { SwidocMode } from "../lib/swidocMode";
+import { SwidocMode } from "../bridge";
 import { setSwidoc } from "../stores/downloadFormStore";
 import { swidocSignIn } from "../stores/swidocStore";
 import { targetOf } from "./signInSearch";

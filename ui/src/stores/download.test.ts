@@ -2,6 +2,8 @@ import i18next from "i18next";
 import { toast } from "sonner";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import en from "../../public/locales/en/translation.json";
+import type { DocumentStatusPayload, DownloadDonePayload, TenantInfo } from "../bridge";
+import type { RangePreset } from "./downloadFormStore";
 import { installScriptedCore, type ScriptedCore } from "../test/scriptedCore";
 
 const core: ScriptedCore = installScriptedCore();
@@ -11,10 +13,10 @@ const events = await import("./downloadEvents");
 const { useAbaninjaStore } = await import("./abaninjaStore");
 const { localDate } = await import("../lib/dateText");
 
-const muster = { uuid: "u-m", name: "Muster AG", initials: null, initials_color: null, logo: null, language: 1 };
+const muster: TenantInfo = { uuid: "u-m", name: "Muster AG", initials: null, initials_color: null, logo: null, language: 1 };
 const counts = { total: 5, pending: 0, running: 0, failed: 2, done: 3, warnings: 1, errors: 2 };
-const done = (downloadId: number, code: string | null = null) => ({ status: counts, downloadId, state: 3, code });
-const status = (total: number, finished: number) => ({
+const done = (downloadId: number, code: string | null = null): DownloadDonePayload => ({ status: counts, downloadId, state: 3, code });
+const status = (total: number, finished: number): DocumentStatusPayload => ({
   status: { ...counts, total, done: finished, failed: 0 },
   downloadId: 9,
   documentUuid: "d",
@@ -44,7 +46,7 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 describe("the range presets", () => {
-  it.each([
+  it.each<[RangePreset, Date, number[], number[]]>([
     ["year-0", new Date(2026, 5, 15, 14, 30), [2026, 0, 1], [2026, 11, 31]],
     ["year-1", new Date(2026, 0, 1, 0, 0), [2025, 0, 1], [2025, 11, 31]],
     ["year-1", new Date(2026, 11, 31, 23, 59), [2025, 0, 1], [2025, 11, 31]],
@@ -54,16 +56,6 @@ describe("the range presets", () => {
     expect(range.range).toBe(name);
     expect(range.rangeFrom).toEqual(new Date(from[0], from[1], from[2]));
     expect(range.rangeTo).toEqual(new Date(to[0], to[1], to[2]));
-  });
-
-  it("takes other names as they are and keeps the dates", () => {
-    const before = form.useDownloadFormStore.getState();
-    form.setRangePreset("quarter-1");
-    expect(form.useDownloadFormStore.getState()).toMatchObject({
-      range: "quarter-1",
-      rangeFrom: before.rangeFrom,
-      rangeTo: before.rangeTo,
-    });
   });
 
   it("turns custom as soon as a date is set", () => {

@@ -39,6 +39,6 @@ export function onDownloadDone({ status, downloadId, code }: DownloadDonePayload
 
 /** Registers both listeners for the page's lifetime; called once when the page loads. */
 export async function listenToDownloads(): Promise<void> {
-  await listen<DocumentStatusPayload>(DOWNLOAD_STATUS_EVENT, onDownloadStatus);
-  await listen<DownloadDonePayload>(DOWNLOAD_DONE_EVENT, onDownloadDone);
+  await listen(DOWNLOAD_STATUS_EVENT, onDownloadStatus);
+  await listen(DOWNLOAD_DONE_EVENT, onDownloadDone);
 }

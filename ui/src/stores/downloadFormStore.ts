@@ -2,12 +2,15 @@ import { create } from "zustand";
 import type { TenantInfo } from "../bridge";
 import { DirectoryKind, joinPath, resolveDirectory } from "../bridge/plugins";
 import { yearRange } from "../lib/dateText";
-import { SwidocMode } from "../lib/swidocMode";
+import { SwidocMode } from "../bridge";
 import { useAbaninjaStore } from "./abaninjaStore";
 import { useSwidocStore } from "./swidocStore";
 
 const DESTINATION_KEY = "destination";
 const DEFAULT_FOLDER = "Quillbay";
+
+/** A preset of the date range: "year-N" is the whole year N years before this one. */
+export type RangePreset = `year-${number}`;
 
 interface DownloadFormState {
   /** Both none until a tenant is chosen; `tenant` is the list's entry at the time of choosing. */
@@ -17,16 +20,14 @@ interface DownloadFormState {
   /** Calendar dates at local midnight; the range may be given backwards. */
   rangeFrom: Date;
   rangeTo: Date;
-  /** "year-0", "year-1", … or "custom" once a date is typed or picked. */
-  range: string;
+  /** The preset that set the dates, or "custom" once a date is typed or picked. */
+  range: RangePreset | "custom";
   swidoc: SwidocMode;
 }
 
 /** `rangeFrom`, `rangeTo` and `range` of a preset "year-N": the year N years before `now`'s. */
-export function presetRange(name: string, now: Date = new Date()) {
-  const [kind, count] = name.split("-");
-  const years = Number.parseInt(count, 10);
-  if (kind !== "year" || Number.isNaN(years)) return { range: name };
+export function presetRange(name: RangePreset, now: Date = new Date()) {
+  const years = Number.parseInt(name.slice("year-".length), 10);
   const { from, to } = yearRange(now.getFullYear() - years);
   return { rangeFrom: from, rangeTo: to, range: name };
 }
@@ -44,7 +45,7 @@ export const useDownloadFormStore = create<DownloadFormState>()(() => {
   };
 });
 
-export function setRangePreset(name: string): void {
+export function setRangePreset(name: RangePreset): void {
   useDownloadFormStore.setState(presetRange(name));
 }
 

@@ -1,7 +1,6 @@
 import { create } from "zustand";
-import { invoke } from "../bridge";
+import { invoke, Language } from "../bridge";
 import { formatIsoDate } from "../lib/dateText";
-import { Language } from "../lib/processState";
 import { useDownloadFormStore } from "./downloadFormStore";
 
 interface DownloadState {

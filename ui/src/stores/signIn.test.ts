@@ -5,7 +5,7 @@ const core: ScriptedCore = installScriptedCore();
 const abaninja = await import("./abaninjaStore");
 const swidoc = await import("./swidocStore");
 const form = await import("./downloadFormStore");
-const { SwidocMode } = await import("../lib/swidocMode");
+const { SwidocMode } = await import("../bridge");
 
 const tenant = (uuid: string, name: string) => ({
   uuid,
