@@ -7,7 +7,8 @@ import { Input, Field } from "../components/Field";
 import { SignInLayout } from "../components/SignInLayout";
 import { useBusyAction } from "../hooks/useBusyAction";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
-import { abaninjaSignIn, finishAbaninjaSignIn } from "../stores/abaninjaStore";
+import { abaninjaSignIn } from "../stores/abaninjaStore";
+import { finishAbaninjaSignIn } from "./finishAbaninjaSignIn";
 import { targetOf } from "./signInSearch";
 
 export function AbaninjaLoginScreen() {

@@ -8,7 +8,8 @@ import { OtpField } from "../components/OtpField";
 import { SignInLayout } from "../components/SignInLayout";
 import { useBusyAction } from "../hooks/useBusyAction";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
-import { abaninjaOtp, finishAbaninjaSignIn } from "../stores/abaninjaStore";
+import { abaninjaOtp } from "../stores/abaninjaStore";
+import { finishAbaninjaSignIn } from "./finishAbaninjaSignIn";
 import { targetOf } from "./signInSearch";
 
 export function AbaninjaOtpScreen() {

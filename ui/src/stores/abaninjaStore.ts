@@ -1,6 +1,5 @@
 import { create } from "zustand";
 import { invoke, type TenantInfo } from "../bridge";
-import { selectDefaultTenant } from "./downloadFormStore";
 
 interface AbaninjaState {
   /** Ascending by name. */
@@ -36,11 +35,4 @@ function byName(a: TenantInfo, b: TenantInfo): number {
 export async function loadTenants(): Promise<void> {
   const tenants = await invoke("abaninja_tenants", { withLogos: "." });
   useAbaninjaStore.setState({ tenants: [...tenants].sort(byName) });
-}
-
-/** Completes a sign-in: the tenant list, its first tenant chosen; answers the route to show. */
-export async function finishAbaninjaSignIn(target: string): Promise<string> {
-  await loadTenants();
-  selectDefaultTenant();
-  return target;
 }

@@ -3,8 +3,8 @@ import { toast } from "sonner";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import en from "../../public/locales/en/translation.json";
 import type { DocumentStatusPayload, DownloadDonePayload, TenantInfo } from "../bridge";
-import type { RangePreset } from "./downloadFormStore";
 import { installScriptedCore, type ScriptedCore } from "../test/scriptedCore";
+import type { RangePreset } from "./downloadFormStore";
 
 const core: ScriptedCore = installScriptedCore();
 const form = await import("./downloadFormStore");

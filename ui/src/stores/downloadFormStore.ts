@@ -1,8 +1,7 @@
 import { create } from "zustand";
-import type { TenantInfo } from "../bridge";
+import { SwidocMode, type TenantInfo } from "../bridge";
 import { DirectoryKind, joinPath, resolveDirectory } from "../bridge/plugins";
 import { yearRange } from "../lib/dateText";
-import { SwidocMode } from "../bridge";
 import { useAbaninjaStore } from "./abaninjaStore";
 import { useSwidocStore } from "./swidocStore";
 

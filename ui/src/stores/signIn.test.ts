@@ -5,6 +5,7 @@ const core: ScriptedCore = installScriptedCore();
 const abaninja = await import("./abaninjaStore");
 const swidoc = await import("./swidocStore");
 const form = await import("./downloadFormStore");
+const { finishAbaninjaSignIn } = await import("../routes/finishAbaninjaSignIn");
 const { SwidocMode } = await import("../bridge");
 
 const tenant = (uuid: string, name: string) => ({
@@ -79,14 +80,14 @@ describe("the tenant list", () => {
   it("chooses the first tenant once a sign-in is complete and answers the target unchanged", async () => {
     core.script = () => [tenant("u2", "B"), tenant("u1", "A")];
     form.useDownloadFormStore.setState({ tenantId: "u2", tenant: tenant("u2", "B") });
-    await expect(abaninja.finishAbaninjaSignIn("/history/")).resolves.toBe("/history/");
+    await expect(finishAbaninjaSignIn("/history/")).resolves.toBe("/history/");
     expect(form.useDownloadFormStore.getState()).toMatchObject({ tenantId: "u1", tenant: tenant("u1", "A") });
   });
 
   it("keeps its earlier content and the form's tenant when loading fails", async () => {
     abaninja.useAbaninjaStore.setState({ tenants: [tenant("u1", "A")] });
     core.script = refuse("abaninja/get-tenants-failed");
-    await expect(abaninja.finishAbaninjaSignIn("/")).rejects.toEqual({ code: "abaninja/get-tenants-failed" });
+    await expect(finishAbaninjaSignIn("/")).rejects.toEqual({ code: "abaninja/get-tenants-failed" });
     expect(abaninja.useAbaninjaStore.getState().tenants).toEqual([tenant("u1", "A")]);
     expect(form.useDownloadFormStore.getState().tenantId).toBeNull();
   });
