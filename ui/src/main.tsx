@@ -8,8 +8,10 @@ import { RouterProvider } from "@tanstack/react-router";
 import { StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 import { initI18n } from "./i18n";
+import { reportUnhandledRejections } from "./lib/reportError";
 import { createAppRouter } from "./routes/router";
 
+reportUnhandledRejections();
 void initI18n();
 void listenToDownloads();
 

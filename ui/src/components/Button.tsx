@@ -32,3 +32,16 @@ export function buttonClasses(variant: keyof typeof variants = "primary", size: 
 export function Button({ variant, size, className = "", type = "button", ...props }: ButtonProps) {
   return <button type={type} className={`${buttonClasses(variant, size)} ${className}`} {...props} />;
 }
+
+/** A drop-down or context menu's panel. */
+export const menuClasses =
+  "z-50 min-w-32 overflow-hidden rounded-md border bg-popover p-1 text-popover-foreground shadow-md";
+
+/** An entry of a drop-down or context menu; a destructive one stays in the destructive colour. */
+export function menuItemClasses(destructive = false) {
+  return (
+    "relative flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-sm outline-none select-none " +
+    "data-[disabled]:pointer-events-none data-[disabled]:opacity-50 data-[highlighted]:bg-accent [&_svg]:size-4 " +
+    (destructive ? "text-destructive data-[highlighted]:text-destructive" : "data-[highlighted]:text-accent-foreground")
+  );
+}

@@ -1,13 +1,14 @@
 import { useNavigate } from "@tanstack/react-router";
 import { Link, Unlink } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import { reportError } from "../lib/reportError";
 import { SwidocMode } from "../bridge";
+import { useAction } from "../hooks/useAction";
 import { setSwidoc, useDownloadFormStore } from "../stores/downloadFormStore";
 import { swidocSignOut, useSwidocStore } from "../stores/swidocStore";
+import { ArchiveDurationSelect } from "./ArchiveDurationSelect";
 import { AsyncButton } from "./AsyncButton";
 import { Button } from "./Button";
-import { ArchiveDurationSelect } from "./ArchiveDurationSelect";
+import { FormField } from "./FormField";
 
 /** The archive duration in Swidoc, with the Swidoc connection beside it. */
 export function SwidocUploadField({ readOnly }: { readOnly: boolean }) {
@@ -16,19 +17,16 @@ export function SwidocUploadField({ readOnly }: { readOnly: boolean }) {
   const swidoc = useDownloadFormStore((state) => state.swidoc);
   const isSignedIn = useSwidocStore((state) => state.isSignedIn);
 
-  async function disconnect() {
+  const disconnect = useAction(async () => {
     setSwidoc(SwidocMode.Off);
-    await swidocSignOut().catch(reportError);
-  }
+    await swidocSignOut();
+  });
 
   return (
     <div className="flex items-end justify-between gap-4">
-      <div className="flex flex-col gap-2">
-        <label htmlFor="swidoc" className="text-sm leading-none font-medium">
-          {t("swidoc/upload/label")}
-        </label>
+      <FormField label={t("swidoc/upload/label")} htmlFor="swidoc">
         <ArchiveDurationSelect id="swidoc" years={swidoc} setYears={setSwidoc} readOnly={!isSignedIn || readOnly} />
-      </div>
+      </FormField>
       {isSignedIn ? (
         <AsyncButton variant="secondary" size="small" tabIndex={-1} disabled={readOnly} action={disconnect} icon={<Unlink />}>
           {t("swidoc/logout/label")}

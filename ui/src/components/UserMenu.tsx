@@ -5,15 +5,11 @@ import { useTranslation } from "react-i18next";
 import { showLogs } from "../lib/shellActions";
 import { toggleTheme, useThemeStore } from "../stores/themeStore";
 import { APP_VERSION } from "../version";
-import { buttonClasses } from "./Button";
+import { buttonClasses, menuClasses, menuItemClasses } from "./Button";
 
 const MENU_LANGUAGES = ["de", "fr", "it", "en"] as const;
 
-const content =
-  "z-50 min-w-32 overflow-hidden rounded-md border bg-popover p-1 text-popover-foreground shadow-md";
-const item =
-  "relative flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-sm outline-none select-none " +
-  "data-[highlighted]:bg-accent data-[highlighted]:text-accent-foreground [&_svg]:size-4";
+const item = menuItemClasses();
 const indented = `${item} pl-8`;
 
 function Indicator({ children }: { children: ReactNode }) {
@@ -34,7 +30,7 @@ export function UserMenu() {
         <User />
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>
-        <DropdownMenu.Content align="end" sideOffset={4} className={`${content} w-56`}>
+        <DropdownMenu.Content align="end" sideOffset={4} className={`${menuClasses} w-56`}>
           <DropdownMenu.CheckboxItem className={indented} checked={theme === "dark"} onSelect={toggleTheme}>
             <Indicator>
               <Check />
@@ -48,7 +44,7 @@ export function UserMenu() {
               <ChevronRight className="ml-auto" />
             </DropdownMenu.SubTrigger>
             <DropdownMenu.Portal>
-              <DropdownMenu.SubContent className={content}>
+              <DropdownMenu.SubContent className={menuClasses}>
                 <DropdownMenu.RadioGroup value={i18n.language} onValueChange={(code) => void i18n.changeLanguage(code)}>
                   {MENU_LANGUAGES.map((code) => (
                     <DropdownMenu.RadioItem key={code} value={code} className={indented}>
@@ -70,7 +66,7 @@ export function UserMenu() {
               v{APP_VERSION}
             </DropdownMenu.SubTrigger>
             <DropdownMenu.Portal>
-              <DropdownMenu.SubContent className={content}>
+              <DropdownMenu.SubContent className={menuClasses}>
                 <DropdownMenu.Item className={item} onSelect={() => void showLogs()}>
                   {t("menu/dev/show-logs")}
                 </DropdownMenu.Item>

@@ -1,7 +1,7 @@
 import i18next from "i18next";
 import { toast } from "sonner";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { reportError } from "./reportError";
+import { reportError, reportUnhandledRejections } from "./reportError";
 
 beforeAll(() =>
   i18next.init({
@@ -38,5 +38,25 @@ describe("reportError", () => {
     reportError(failure);
     expect(shown).not.toHaveBeenCalled();
     expect(console.error).toHaveBeenCalledWith(failure);
+  });
+});
+
+describe("a rejection nobody handles", () => {
+  beforeAll(() => reportUnhandledRejections());
+
+  it.each([
+    ["an application error", { code: "abaninja/login-failed" }, [["Das Login ist leider fehlgeschlagen."]]],
+    ["a refusal text", "command not permitted", []],
+  ])("reaches reportError: %s", (_, reason, toasts) => {
+    const shown = vi.spyOn(toast, "error");
+    const event = new PromiseRejectionEvent("unhandledrejection", {
+      promise: Promise.resolve(),
+      reason,
+      cancelable: true,
+    });
+    window.dispatchEvent(event);
+    expect(shown.mock.calls).toEqual(toasts);
+    expect(console.error).toHaveBeenCalledExactlyOnceWith(reason);
+    expect(event.defaultPrevented).toBe(true);
   });
 });

@@ -9,3 +9,12 @@ export function reportError(failure: unknown): void {
     toast.error(translateErrorCode(failure.code));
   }
 }
+
+/** A promise that nobody waits for and that fails is reported like any failure, not lost. */
+export function reportUnhandledRejections(target: Window = window): void {
+  target.addEventListener("unhandledrejection", (event) => {
+    // The failure is logged by reportError; the web view's own "Uncaught" line would repeat it.
+    event.preventDefault();
+    reportError(event.reason);
+  });
+}

@@ -3,9 +3,10 @@ import { LogIn } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AsyncButton } from "../components/AsyncButton";
-import { Input, Field } from "../components/Field";
+import { Input } from "../components/Field";
+import { FormField } from "../components/FormField";
 import { SignInLayout } from "../components/SignInLayout";
-import { useBusyAction } from "../hooks/useBusyAction";
+import { useAction } from "../hooks/useAction";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
 import { abaninjaSignIn } from "../stores/abaninjaStore";
 import { finishAbaninjaSignIn } from "./finishAbaninjaSignIn";
@@ -18,29 +19,30 @@ export function AbaninjaLoginScreen() {
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
 
-  const [busy, run] = useBusyAction(true);
-  const signIn = () =>
-    run(async () => {
+  const signIn = useAction(
+    async () => {
       if ((await abaninjaSignIn(email, password)) === "done") {
         await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
       } else {
         await navigate({ to: "/abaninja/otp", search });
       }
-    });
+    },
+    { leavesOnSuccess: true },
+  );
 
   return (
     <SignInLayout
       logo={ABANINJA_LOGO}
       title={t("abaninja/login/title")}
       description={t("abaninja/login/desc")}
-      busy={busy}
+      busy={signIn.busy}
       submit={
-        <AsyncButton type="submit" action={signIn} disabled={busy} icon={<LogIn />}>
+        <AsyncButton type="submit" action={signIn} icon={<LogIn />}>
           {t("shared/login")}
         </AsyncButton>
       }
     >
-      <Field label={t("abaninja/email/label")} htmlFor="email">
+      <FormField label={t("abaninja/email/label")} htmlFor="email">
         <Input
           id="email"
           name="email"
@@ -48,22 +50,22 @@ export function AbaninjaLoginScreen() {
           required
           autoFocus
           placeholder={t("abaninja/email/placeholder")}
-          disabled={busy}
+          disabled={signIn.busy}
           value={email}
           onChange={(event) => setEmail(event.target.value)}
         />
-      </Field>
-      <Field label={t("shared/password/label")} htmlFor="password">
+      </FormField>
+      <FormField label={t("shared/password/label")} htmlFor="password">
         <Input
           id="password"
           name="password"
           type="password"
           required
-          disabled={busy}
+          disabled={signIn.busy}
           value={password}
           onChange={(event) => setPassword(event.target.value)}
         />
-      </Field>
+      </FormField>
     </SignInLayout>
   );
 }

@@ -3,10 +3,10 @@ import { LogIn } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AsyncButton } from "../components/AsyncButton";
-import { Field } from "../components/Field";
+import { FormField } from "../components/FormField";
 import { OtpField } from "../components/OtpField";
 import { SignInLayout } from "../components/SignInLayout";
-import { useBusyAction } from "../hooks/useBusyAction";
+import { useAction } from "../hooks/useAction";
 import { ABANINJA_LOGO } from "../lib/serviceLogos";
 import { abaninjaOtp } from "../stores/abaninjaStore";
 import { finishAbaninjaSignIn } from "./finishAbaninjaSignIn";
@@ -18,14 +18,16 @@ export function AbaninjaOtpScreen() {
   const search = useSearch({ from: "/abaninja/otp" });
   const [code, setCode] = useState("");
 
-  const [busy, run] = useBusyAction(true);
-  const confirm = () =>
-    run(async () => {
+  const confirm = useAction(
+    async () => {
       // Sent as typed, also when short: the core's answer decides.
       await abaninjaOtp(code);
       await navigate({ href: await finishAbaninjaSignIn(targetOf(search)) });
-    });
+    },
+    { leavesOnSuccess: true },
+  );
 
+  // Cancel stays enabled while the code is checked: the way back to the sign-in is always open.
   return (
     <SignInLayout
       logo={ABANINJA_LOGO}
@@ -37,9 +39,9 @@ export function AbaninjaOtpScreen() {
         </AsyncButton>
       }
     >
-      <Field label={t("abaninja/otp/label")} htmlFor="otp">
-        <OtpField id="otp" name="otp" value={code} onChange={setCode} disabled={busy} />
-      </Field>
+      <FormField label={t("abaninja/otp/label")} htmlFor="otp">
+        <OtpField id="otp" name="otp" value={code} onChange={setCode} disabled={confirm.busy} />
+      </FormField>
     </SignInLayout>
   );
 }

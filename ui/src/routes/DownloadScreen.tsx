@@ -10,7 +10,7 @@ import { ShowDetailsLink } from "../components/ShowDetailsLink";
 import { SwidocUploadField } from "../components/SwidocUploadField";
 import { TargetFolderField } from "../components/TargetFolderField";
 import { TenantSelect } from "../components/TenantSelect";
-import { reportError } from "../lib/reportError";
+import { useAction } from "../hooks/useAction";
 import { setDestination, useDownloadFormStore } from "../stores/downloadFormStore";
 import { cancelDownload, startDownload, useDownloadStore } from "../stores/downloadStore";
 
@@ -25,15 +25,17 @@ export function DownloadScreen() {
   const downloadId = useDownloadStore((state) => state.downloadId);
   const tenantId = useDownloadFormStore((state) => state.tenantId);
   const destination = useDownloadFormStore((state) => state.destination);
-  const [starting, setStarting] = useState(false);
   // Set by a Start without tenant or folder: the field shows as missing until it is filled.
   const [attempted, setAttempted] = useState(false);
   const tenantRef = useRef<HTMLButtonElement>(null);
   const folderRef = useRef<HTMLInputElement>(null);
-  const readOnly = starting || downloadId !== null;
+  const starting = useAction(startDownload);
+  const cancelling = useAction(cancelDownload);
+  const readOnly = starting.busy || downloadId !== null;
   const tenantMissing = attempted && !tenantId;
   const folderMissing = attempted && !destination;
 
+  /** Start without a tenant or a folder marks the missing field instead; the fields stay editable. */
   async function start() {
     const { tenantId: tenant, destination: folder } = useDownloadFormStore.getState();
     if (!tenant || !folder) {
@@ -41,14 +43,7 @@ export function DownloadScreen() {
       (tenant ? folderRef : tenantRef).current?.focus();
       return;
     }
-    setStarting(true);
-    try {
-      await startDownload();
-    } catch (failure) {
-      reportError(failure);
-    } finally {
-      setStarting(false);
-    }
+    await starting.run();
   }
 
   return (
@@ -70,7 +65,7 @@ export function DownloadScreen() {
             <SwidocUploadField readOnly={readOnly} />
             {downloadId === null ? (
               <div className="flex items-center justify-between gap-4 pt-2">
-                {starting ? (
+                {starting.busy ? (
                   <span className={`${link} pointer-events-none opacity-50`} aria-disabled>
                     {t("history/overview/show")}
                   </span>
@@ -79,7 +74,7 @@ export function DownloadScreen() {
                     {t("history/overview/show")}
                   </Link>
                 )}
-                <AsyncButton type="submit" size="large" action={start} icon={<Download />}>
+                <AsyncButton type="submit" size="large" action={{ busy: starting.busy, run: start }} icon={<Download />}>
                   {t("download/start/label")}
                 </AsyncButton>
               </div>
@@ -89,7 +84,7 @@ export function DownloadScreen() {
                   <DownloadProgress />
                   <ShowDetailsLink downloadId={downloadId} />
                 </div>
-                <AsyncButton variant="destructive" size="large" action={cancelDownload} icon={<X />}>
+                <AsyncButton variant="destructive" size="large" action={cancelling} icon={<X />}>
                   {t("download/cancel/label")}
                 </AsyncButton>
               </div>

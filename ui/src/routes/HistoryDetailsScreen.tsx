@@ -15,10 +15,11 @@ import {
 import { openPath, revealItemInDir } from "../bridge/plugins";
 import { AsyncActions } from "../components/AsyncActions";
 import { SeverityBadge, StateBadge } from "../components/Badge";
+import { menuClasses, menuItemClasses } from "../components/Button";
 import { DownloadProgress } from "../components/DownloadProgress";
 import { HistoryCard } from "../components/HistoryCard";
 import { dateLocale } from "../dateLocale";
-import { useBusyAction } from "../hooks/useBusyAction";
+import { useAction } from "../hooks/useAction";
 import { useLiveRefresh } from "../hooks/useLiveRefresh";
 import { confirmWarning } from "../lib/confirmWarning";
 import { deleteDownload } from "../lib/historyDatabase";
@@ -74,9 +75,6 @@ function MessageRow({ document, message }: { document: DocumentRecord; message: 
   );
 }
 
-const menuItem =
-  "flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-sm outline-none select-none data-[highlighted]:bg-accent [&_svg]:size-4";
-
 /** Opens or reveals a document's file; any failure, a missing file above all, shows one text. */
 async function withFile(document: DocumentRecord, download: DownloadRecord | null, act: (path: string) => Promise<void>) {
   try {
@@ -105,13 +103,13 @@ const DocumentRow = memo(function DocumentRow({ document, download }: {
             </span>
           </ContextMenu.Trigger>
           <ContextMenu.Portal>
-            <ContextMenu.Content className="z-50 w-52 rounded-md border bg-popover p-1 text-popover-foreground shadow-md">
-              <ContextMenu.Item className={menuItem} onSelect={() => void withFile(document, download, openPath)}>
+            <ContextMenu.Content className={`${menuClasses} w-52`}>
+              <ContextMenu.Item className={menuItemClasses()} onSelect={() => void withFile(document, download, openPath)}>
                 <File />
                 {t("history/details/open-pdf")}
               </ContextMenu.Item>
               <ContextMenu.Item
-                className={menuItem}
+                className={menuItemClasses()}
                 onSelect={() => void withFile(document, download, revealItemInDir)}
               >
                 <FolderOpen />
@@ -172,28 +170,28 @@ export function HistoryDetailsScreen() {
   const { documents, download, canRetry } = route.useLoaderData();
   const id = Number.parseInt(route.useParams().downloadId, 10);
   const downloadId = useDownloadStore((state) => state.downloadId);
-  const [busy, run] = useBusyAction();
   const running = downloadId === id;
   // In state: the list below it measures itself before a ref to it would be set.
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   useLiveRefresh(id);
 
-  async function retry() {
+  const retrying = useAction(() => retryDownload(id));
+  const removing = useAction(async () => {
+    if (download && (await confirmWarning(t("history/details/delete-confirm")))) {
+      await deleteDownload(download.id);
+      router.history.back();
+    }
+  });
+
+  /** Only a job that exists and has documents left runs again, and only while nothing else runs. */
+  function retry() {
     if (!download || !canRetry) return;
     if (useDownloadStore.getState().downloadId !== null) {
       reportError({ code: "download/already-downloading" });
       return;
     }
-    await run(() => retryDownload(download.id));
+    void retrying.run();
   }
-
-  const remove = () =>
-    run(async () => {
-      if (download && (await confirmWarning(t("history/details/delete-confirm")))) {
-        await deleteDownload(download.id);
-        router.history.back();
-      }
-    });
 
   return (
     <HistoryCard
@@ -204,20 +202,20 @@ export function HistoryDetailsScreen() {
         <>
           <div className="flex-1">{running && <DownloadProgress />}</div>
           <AsyncActions
-            loading={busy}
+            loading={retrying.busy || removing.busy}
             readOnly={running}
             items={[
               {
                 label: t("history/details/retry"),
                 icon: <RotateCcw />,
                 disabled: !canRetry,
-                onSelect: () => void retry(),
+                onSelect: retry,
               },
               {
                 label: t("history/details/delete"),
                 icon: <Trash2 />,
                 destructive: true,
-                onSelect: () => void remove(),
+                onSelect: () => void removing.run(),
               },
             ]}
           />

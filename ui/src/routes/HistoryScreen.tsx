@@ -8,7 +8,7 @@ import { StateBadge } from "../components/Badge";
 import { HistoryCard } from "../components/HistoryCard";
 import { ShowDetailsLink } from "../components/ShowDetailsLink";
 import { dateLocale } from "../dateLocale";
-import { useBusyAction } from "../hooks/useBusyAction";
+import { useAction } from "../hooks/useAction";
 import { confirmWarning } from "../lib/confirmWarning";
 import { formatDateText, parseIsoDate } from "../lib/dateText";
 import { deleteAllDownloads } from "../lib/historyDatabase";
@@ -38,16 +38,14 @@ export function HistoryScreen() {
   const { t } = useTranslation();
   const router = useRouter();
   const downloads = route.useLoaderData();
-  const [busy, run] = useBusyAction();
   const now = new Date();
 
-  const deleteHistory = () =>
-    run(async () => {
-      if (await confirmWarning(t("history/overview/delete-confirm"))) {
-        await deleteAllDownloads();
-        await router.invalidate();
-      }
-    });
+  const deleteHistory = useAction(async () => {
+    if (await confirmWarning(t("history/overview/delete-confirm"))) {
+      await deleteAllDownloads();
+      await router.invalidate();
+    }
+  });
 
   return (
     <HistoryCard
@@ -56,14 +54,14 @@ export function HistoryScreen() {
         <>
           <span />
           <AsyncActions
-            loading={busy}
+            loading={deleteHistory.busy}
             readOnly={false}
             items={[
               {
                 label: t("history/overview/delete"),
                 icon: <Trash2 />,
                 destructive: true,
-                onSelect: () => void deleteHistory(),
+                onSelect: () => void deleteHistory.run(),
               },
             ]}
           />

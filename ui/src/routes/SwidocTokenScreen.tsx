@@ -2,12 +2,13 @@ import { useNavigate, useSearch } from "@tanstack/react-router";
 import { Link } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { AsyncButton } from "../components/AsyncButton";
-import { Field, Textarea } from "../components/Field";
-import { SignInLayout } from "../components/SignInLayout";
-import { useBusyAction } from "../hooks/useBusyAction";
-import { SWIDOC_LOGO } from "../lib/serviceLogos";
 import { SwidocMode } from "../bridge";
+import { AsyncButton } from "../components/AsyncButton";
+import { Textarea } from "../components/Field";
+import { FormField } from "../components/FormField";
+import { SignInLayout } from "../components/SignInLayout";
+import { useAction } from "../hooks/useAction";
+import { SWIDOC_LOGO } from "../lib/serviceLogos";
 import { setSwidoc } from "../stores/downloadFormStore";
 import { swidocSignIn } from "../stores/swidocStore";
 import { targetOf } from "./signInSearch";
@@ -18,16 +19,18 @@ export function SwidocTokenScreen() {
   const search = useSearch({ from: "/swidoc/login" });
   const [token, setToken] = useState("");
 
-  const [busy, run] = useBusyAction(true);
-  const connect = () =>
-    run(async () => {
+  const connect = useAction(
+    async () => {
       // A pasted token often brings a line break along.
       await swidocSignIn(token.trim());
       // A new connection archives for the standard ten years.
       setSwidoc(SwidocMode._10);
       await navigate({ href: targetOf(search) });
-    });
+    },
+    { leavesOnSuccess: true },
+  );
 
+  // Cancel stays enabled while the token is checked: the way back is always open.
   return (
     <SignInLayout
       logo={SWIDOC_LOGO}
@@ -39,18 +42,18 @@ export function SwidocTokenScreen() {
         </AsyncButton>
       }
     >
-      <Field label={t("swidoc/token/label")} htmlFor="token">
+      <FormField label={t("swidoc/token/label")} htmlFor="token">
         <Textarea
           id="token"
           name="token"
           rows={8}
           required
           className="text-xs md:text-xs"
-          disabled={busy}
+          disabled={connect.busy}
           value={token}
           onChange={(event) => setToken(event.target.value)}
         />
-      </Field>
+      </FormField>
     </SignInLayout>
   );
 }
