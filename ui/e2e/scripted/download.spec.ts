@@ -135,6 +135,63 @@ test("a refused start shows its text and gives the form back", async ({ page, co
   await expect(from(page)).toHaveValue("02.03.2025");
 });
 
+test("Start is busy until the job runs: the form read-only, the history link and Start disabled", async ({ page, core }) => {
+  signedIn(core);
+  let answer: (id: number) => void = () => {};
+  core.on("download_start", () => new Promise<number>((resolve) => (answer = resolve)));
+  await home(page);
+  await page.getByRole("button", { name: "Start" }).click();
+
+  await expect(page.getByRole("button", { name: "Start" })).toBeDisabled();
+  await expect(page.getByTestId("spinner")).toBeVisible();
+  await expect(page.getByTestId("tenant-select")).toBeDisabled();
+  await expect(from(page)).toBeDisabled();
+  await expect(page.getByRole("link", { name: "Show history" })).toHaveCount(0);
+  await expect(page.getByText("Show history")).toHaveAttribute("aria-disabled", "true");
+  answer(6);
+  await expect(page.getByRole("link", { name: "Show details" })).toHaveAttribute("href", "/history/6");
+  expect(core.names().filter((name) => name === "download_start")).toHaveLength(1);
+});
+
+test("a failed cancel is reported once, and the job stays running", async ({ page, core }) => {
+  signedIn(core);
+  core.on("download_start", () => 5);
+  let refuse: (failure: unknown) => void = () => {};
+  core.on("download_cancel", () => new Promise((_, reject) => (refuse = reject)));
+  await home(page);
+  await page.getByRole("button", { name: "Start" }).click();
+  const cancel = page.getByRole("button", { name: "Cancel" });
+  await cancel.click();
+
+  await expect(cancel).toBeDisabled();
+  await expect(cancel.getByTestId("spinner")).toBeVisible();
+  refuse({ code: "shared/network-issues" });
+  await expect(toasts(page)).toHaveText(["Network is not available."]);
+  await expect(cancel).toBeEnabled();
+  await expect(page.getByRole("link", { name: "Show details" })).toHaveAttribute("href", "/history/5");
+  await expect(from(page)).toBeDisabled();
+});
+
+test("a failed Disconnect is reported once; archiving is off already and the connection stays", async ({ page, core }) => {
+  signedIn(core);
+  core.on("swidoc_silent_sign_in", () => true);
+  core.on("swidoc_sign_out", () => {
+    throw { code: "shared/network-issues" };
+  });
+  await home(page);
+  await page.getByRole("button", { name: "Disconnect" }).click();
+  await expect(toasts(page)).toHaveText(["Network is not available."]);
+  await expect(page.getByTestId("archive-duration")).toHaveText("Deactivated");
+  await expect(page.getByRole("button", { name: "Disconnect" })).toBeEnabled();
+});
+
+test("a failure nobody waits for still shows its text", async ({ page, core }) => {
+  void core;
+  await home(page);
+  await page.evaluate(() => void Promise.reject({ code: "shared/network-issues" }));
+  await expect(toasts(page)).toHaveText(["Network is not available."]);
+});
+
 test("Cancel stops the job and brings Start back", async ({ page, core }) => {
   signedIn(core);
   core.on("download_start", () => 5);
@@ -256,7 +313,7 @@ test("Swidoc: a duration is chosen while connected, Disconnect turns it off", as
   core.on("swidoc_silent_sign_in", () => true);
   core.on("swidoc_sign_out", () => null);
   await home(page);
-  await page.getByTestId("archive-duration").click();
+  await page.getByLabel("Upload to swiDOC").click();
   await expect(page.getByRole("option", { name: /20 years/ })).toContainText("VAT document, construction and real estate");
   await page.getByRole("option", { name: /20 years/ }).click();
   await expect(page.getByTestId("archive-duration")).toHaveText("20 years");

@@ -1,5 +1,5 @@
 import type { Page } from "@playwright/test";
-import { expect, tenant, test } from "./core";
+import { expect, tenant, test, type ScriptedCore } from "./core";
 
 
 async function openAbaninjaSignIn(page: Page) {
@@ -137,4 +137,55 @@ test.describe("the Swidoc token", () => {
     await expect(page.getByLabel("API token")).toBeEnabled();
     expect(core.calls.find((call) => call.cmd === "swidoc_sign_in")?.args).toEqual({ token: "" });
   });
+});
+
+test.describe("while the code or the token is checked", () => {
+  for (const screen of [
+    {
+      name: "the code",
+      cmd: "abaninja_otp",
+      open: async (page: Page, core: ScriptedCore) => {
+        core.on("abaninja_sign_in", () => "otp");
+        await openAbaninjaSignIn(page);
+        await signIn(page, "anna@example.com", "pw");
+        await page.getByLabel("Two-factor authentication").pressSequentially("123456");
+      },
+      field: "Two-factor authentication",
+      submit: "Sign in",
+      code: "abaninja/otp-invalid",
+      text: "Your code is not valid.",
+    },
+    {
+      name: "the token",
+      cmd: "swidoc_sign_in",
+      open: async (page: Page) => {
+        await page.goto("/");
+        await page.getByRole("button", { name: "Connect", exact: true }).click();
+        await page.getByLabel("API token").fill("tok");
+      },
+      field: "API token",
+      submit: "Connect",
+      code: "swidoc/token-invalid",
+      text: "Your API token is invalid.",
+    },
+  ]) {
+    test(`${screen.name}: its input and button wait, Cancel stays open, a refusal shows once`, async ({ page, core }) => {
+      let refuse: (failure: unknown) => void = () => {};
+      core.on(screen.cmd, () => new Promise((_, reject) => (refuse = reject)));
+      await screen.open(page, core);
+      const submit = page.getByRole("button", { name: screen.submit, exact: true });
+      await submit.click();
+
+      await expect(submit).toBeDisabled();
+      await expect(submit.getByTestId("spinner")).toBeVisible();
+      await expect(page.getByLabel(screen.field)).toBeDisabled();
+      await expect(page.getByRole("button", { name: "Cancel" })).toBeEnabled();
+      refuse({ code: screen.code });
+
+      await expect(page.locator("[data-sonner-toast]")).toHaveText([screen.text]);
+      await expect(submit).toBeEnabled();
+      await expect(page.getByLabel(screen.field)).toBeEnabled();
+      expect(core.names().filter((name) => name === screen.cmd)).toHaveLength(1);
+    });
+  }
 });
