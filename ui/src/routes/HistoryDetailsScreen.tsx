@@ -4,14 +4,7 @@ import { File, FolderOpen, Info, RotateCcw, SquareX, Trash2, TriangleAlert } fro
 import { ContextMenu } from "radix-ui";
 import { memo, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import {
-  invoke,
-  ProcessState,
-  Severity,
-  type DocumentRecord,
-  type DownloadRecord,
-  type MessageRecord,
-} from "../bridge";
+import { invoke, ProcessState, Severity, type DocumentRecord, type DownloadRecord, type MessageRecord } from "../bridge";
 import { openPath, revealItemInDir } from "../bridge/plugins";
 import { AsyncActions } from "../components/AsyncActions";
 import { SeverityBadge, StateBadge } from "../components/Badge";
