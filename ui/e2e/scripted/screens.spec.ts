@@ -1,11 +1,14 @@
 import type { Page, TestInfo } from "@playwright/test";
+import { expectNamedButtons } from "../reach";
 import { expect, tenant, test, type ScriptedCore } from "./core";
 
 // Pictures of every screen in both themes, for a person to look at; they stay in the output folder.
+// On each, every button must have a name that a screen reader can say.
 async function picture(page: Page, testInfo: TestInfo, name: string) {
   await page.evaluate(() => document.fonts.ready);
   // Entrance effects last half a second.
   await page.waitForTimeout(600);
+  await expectNamedButtons(page);
   await page.screenshot({ path: testInfo.outputPath(`${name}.png`) });
 }
 
