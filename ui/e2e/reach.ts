@@ -2,11 +2,26 @@
 // reader can name, and controls that lie inside the window at its smallest size.
 import { expect, type Page } from "@playwright/test";
 
+/** The fonts have loaded and the entrance effects have ended (spinners and carets turn for ever). */
+export async function settled(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    await document.fonts.ready;
+    const ending = document.getAnimations().filter((effect) => effect.effect?.getTiming().iterations !== Infinity);
+    // An effect whose element goes away is cancelled rather than finished.
+    await Promise.allSettled(ending.map((effect) => effect.finished));
+  });
+}
+
 /** Every button in view has a name that a screen reader says. */
 export async function expectNamedButtons(page: Page): Promise<void> {
   for (const button of await page.getByRole("button").all()) {
-    const markup = await button.evaluate((element) => element.outerHTML.slice(0, 160));
-    await expect(button, markup).toHaveAccessibleName(/\S/);
+    // The button's own tag without its styles, to say which one has no name.
+    const tag = await button.evaluate((element) => {
+      const bare = element.cloneNode(false) as Element;
+      bare.removeAttribute("class");
+      return bare.outerHTML;
+    });
+    await expect(button, tag).toHaveAccessibleName(/\S/);
   }
 }
 
@@ -20,8 +35,10 @@ export async function expectInsideWindow(page: Page): Promise<void> {
     const found: string[] = [];
     const root = document.documentElement;
     if (root.scrollWidth > root.clientWidth) found.push(`the page is ${root.scrollWidth} px wide in ${root.clientWidth}`);
-    const controls = document.querySelectorAll<HTMLElement>(
-      "a[href], button, input, textarea, select, [role=button], [role=combobox], [tabindex]:not([tabindex='-1'])",
+    const controls = Array.from(
+      document.querySelectorAll<HTMLElement>(
+        "a[href], button, input, textarea, select, [role=button], [role=combobox], [tabindex]:not([tabindex='-1'])",
+      ),
     );
     for (const control of controls) {
       if (!control.checkVisibility({ visibilityProperty: true }) || control.closest("[aria-hidden=true]")) continue;

@@ -1,6 +1,6 @@
 import type { Page, TestInfo } from "@playwright/test";
-import { expectInsideWindow, expectNamedButtons } from "../reach";
-import { expect, tenant, test, type ScriptedCore } from "./core";
+import { expectInsideWindow, expectNamedButtons, settled } from "../reach";
+import { expect, signedInHome, tenant, test } from "./core";
 
 // The window at the least size it can be given, in German, whose texts are the longest.
 test.use({ viewport: { width: 640, height: 480 }, timezoneId: "Europe/Zurich" });
@@ -11,27 +11,13 @@ test.beforeEach(async ({ page }) => {
 
 /** Everything on the screen is reachable; the picture stays in the output folder for a person to look at. */
 async function reachable(page: Page, testInfo: TestInfo, name: string) {
-  await page.evaluate(async () => {
-    await document.fonts.ready;
-    // The entrance effects end; spinners and carets turn for ever.
-    const ending = document.getAnimations().filter((effect) => effect.effect?.getTiming().iterations !== Infinity);
-    // An effect whose element goes away is cancelled rather than finished.
-    await Promise.allSettled(ending.map((effect) => effect.finished));
-  });
+  await settled(page);
   await expectInsideWindow(page);
   await expectNamedButtons(page);
   await page.screenshot({ path: testInfo.outputPath(`smallest-${name}.png`) });
 }
 
 const longName = tenant("u1", "Muster Treuhand und Revisionsgesellschaft AG", { initials_color: "#0f8ef2" });
-
-async function home(page: Page, core: ScriptedCore) {
-  core.on("abaninja_is_signed_in", () => true);
-  core.on("abaninja_tenants", () => [longName]);
-  core.on("swidoc_silent_sign_in", () => true);
-  await page.goto("/");
-  await expect(page.getByTestId("download-screen")).toBeVisible();
-}
 
 const counts = { total: 8, pending: 3, running: 2, failed: 1, done: 2, warnings: 1, errors: 1 };
 
@@ -44,7 +30,7 @@ test("the splash screen", async ({ page, core }, testInfo) => {
 
 test("the download screen, idle, with its calendar and its menu, and running", async ({ page, core }, testInfo) => {
   core.on("download_start", () => 12);
-  await home(page, core);
+  await signedInHome(page, core, [longName]);
   await reachable(page, testInfo, "download");
   await page.locator("#range-to").press("ArrowDown");
   await expect(page.getByRole("dialog").getByRole("grid")).toBeVisible();
@@ -97,7 +83,7 @@ test("the history overview and a running job's details", async ({ page, core, hi
       { download_id: 1, document_uuid: "b", instant: started, severity: 1, code: "swidoc/file-already-exists" },
     ],
   });
-  await home(page, core);
+  await signedInHome(page, core, [longName]);
   await page.getByRole("link", { name: "Verlauf anzeigen" }).click();
   await expect(page.getByTestId("downloads").locator("tbody tr")).toHaveCount(2);
   await reachable(page, testInfo, "history");
