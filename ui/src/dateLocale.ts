@@ -2,11 +2,13 @@ import type { Locale } from "date-fns";
 import { deAT, enUS, frCH, itCH } from "date-fns/locale";
 import i18next from "i18next";
 
-// By the exact language in use: a regional form such as fr-CH falls to de-AT.
+// By the language part of the tag, so that the regional forms of real desktops
+// (en-US, fr-CH, it-IT) get dates in their own language; anything else gets de-AT.
 const byLanguage: Record<string, Locale> = { de: deAT, en: enUS, fr: frCH, it: itCH };
 
 export function dateLocaleOf(language: string | undefined): Locale {
-  return (language !== undefined && Object.hasOwn(byLanguage, language) && byLanguage[language]) || deAT;
+  const part = language?.split("-")[0].toLowerCase();
+  return (part !== undefined && Object.hasOwn(byLanguage, part) && byLanguage[part]) || deAT;
 }
 
 /** The date locale of the language in use. */

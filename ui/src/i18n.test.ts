@@ -59,6 +59,15 @@ describe("the language in use", () => {
     await instance.changeLanguage("it");
     expect(localStorage.getItem("i18nextLng")).toBe("it");
   });
+
+  it("is the page's language, as detected and whenever it is changed", async () => {
+    document.documentElement.lang = "en";
+    preferLanguages(["fr-CH"]);
+    const instance = await start();
+    expect(document.documentElement.lang).toBe("fr-CH");
+    await instance.changeLanguage("de");
+    expect(document.documentElement.lang).toBe("de");
+  });
 });
 
 describe("texts", () => {

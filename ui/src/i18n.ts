@@ -21,6 +21,10 @@ export const i18nOptions: InitOptions = {
 };
 
 export function initI18n(instance: i18n = i18next): Promise<unknown> {
+  // Screen readers and the web view's hyphenation read the page's language from <html lang>.
+  instance.on("languageChanged", (language) => {
+    document.documentElement.lang = language;
+  });
   return instance.use(HttpBackend).use(LanguageDetector).use(initReactI18next).init(i18nOptions);
 }
 

@@ -1,6 +1,6 @@
 // A scripted core behind the desktop transport: the page's calls reach these
 // handlers in the test, which answer them and may send events.
-import { test as base, type Page } from "@playwright/test";
+import { test as base, expect, type Page } from "@playwright/test";
 import { HistoryTables } from "../history";
 import { startTestHost, type TestHost } from "../host";
 import { keepToLoopback } from "../loopbackOnly";
@@ -113,5 +113,14 @@ export const tenant = (uuid: string, name: string, extra: Record<string, unknown
   language: 1,
   ...extra,
 });
+
+/** Start-up signed in to AbaNinja, with these tenants, and to Swidoc; it ends on the home screen. */
+export async function signedInHome(page: Page, core: ScriptedCore, tenants: unknown[]): Promise<void> {
+  core.on("abaninja_is_signed_in", () => true);
+  core.on("abaninja_tenants", () => tenants);
+  core.on("swidoc_silent_sign_in", () => true);
+  await page.goto("/");
+  await expect(page.getByTestId("download-screen")).toBeVisible();
+}
 
 export { expect } from "@playwright/test";

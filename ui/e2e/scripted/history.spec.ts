@@ -28,7 +28,7 @@ const message = (download_id: number, document_uuid: string, instant: string, se
   code,
 });
 
-// English texts with the en-US date locale: the language "en" itself, not a regional form.
+// English texts with the en-US date locale.
 test.use({ locale: "en" });
 
 const toasts = (page: Page) => page.locator("[data-sonner-toast]");
@@ -88,6 +88,31 @@ test.describe("in German", () => {
     await expect(rows(page).nth(0)).toContainText("Erledigt");
   });
 });
+
+// The system's language as real desktops give it, regional; dates follow its language part.
+for (const { locale, started, line } of [
+  { locale: "en-US", started: "today at 9:15 AM", line: "The existing file has been overwritten. (today at 9:15 AM)" },
+  { locale: "fr-CH", started: "aujourd’hui à 09:15", line: "Le fichier existant a été écrasé. (aujourd’hui à 09:15)" },
+  { locale: "it-IT", started: "oggi alle 09:15", line: "Il file esistente è stato sovrascritto. (oggi alle 09:15)" },
+]) {
+  test.describe(`with the system language ${locale}`, () => {
+    test.use({ locale, timezoneId: "Europe/Zurich" });
+
+    test("the start and the messages read in that language", async ({ page, history }) => {
+      await page.clock.setFixedTime(new Date("2026-06-15T12:00:00+02:00"));
+      history.add({
+        downloads: [job(1, "2026-06-15T07:15:00+00:00")],
+        documents: [doc(1, "invoice", 2)],
+        messages: [message(1, "invoice", "2026-06-15T07:15:00+00:00", 1, "download/file-overwritten")],
+      });
+      await visit(page, "/history/");
+      expect(await page.evaluate(() => document.documentElement.lang)).toBe(locale);
+      await expect(rows(page).nth(0).locator("td").nth(1)).toHaveText(started);
+      await visit(page, "/history/1");
+      await expect(page.getByTestId("message")).toHaveText(line);
+    });
+  });
+}
 
 test("an empty history says so, and the home screen leads to it", async ({ page, history }) => {
   void history;
@@ -316,6 +341,53 @@ test("a document's menu opens its PDF or its folder; a missing file shows its to
   await page.getByTestId("file-name").click({ button: "right" });
   await page.getByRole("menuitem", { name: "Reveal in folder" }).click();
   await expect(toasts(page)).toHaveText("The file could not be found.");
+});
+
+test("from the keyboard alone a document opens, and its menu opens with Shift+F10 and the menu key", async ({ page, core, history }) => {
+  history.add({ downloads: [job(1, "2025-03-04T08:00:00+00:00")], documents: [doc(1, "invoice", 2), doc(1, "receipt", 2)] });
+  core.on("download_path", ({ args }) => `/home/user/Documents/Quillbay/${(args.document as { fileName: string }).fileName}`);
+  const opened: string[] = [];
+  core.on("plugin:opener|open_path", ({ args }) => void opened.push(`open ${args.path as string}`));
+  core.on("plugin:opener|reveal_item_in_dir", ({ args }) => void opened.push(`reveal ${(args.paths as string[]).join()}`));
+  await visit(page, "/history/1");
+  await expect(page.getByTestId("document")).toHaveCount(2);
+
+  // The tab order: the header, the card's cross, the file names in their order, the actions.
+  const focused: string[] = [];
+  for (let step = 0; step < 7; step++) {
+    await page.keyboard.press("Tab");
+    focused.push(await page.evaluate(() => document.activeElement?.getAttribute("aria-label") || document.activeElement?.textContent || ""));
+  }
+  expect(focused).toEqual(["Help", "Dark mode", "User menu", "Close", "invoice.pdf", "receipt.pdf", "Actions"]);
+
+  const receipt = page.getByTestId("file-name").nth(1);
+  await receipt.focus();
+  await page.keyboard.press("Enter");
+  await expect.poll(() => opened).toEqual(["open /home/user/Documents/Quillbay/receipt.pdf"]);
+  await expect(page.getByRole("menu")).toHaveCount(0);
+
+  await page.keyboard.press("Shift+F10");
+  await expect(page.getByRole("menuitem", { name: "Open PDF" })).toBeFocused();
+  // Below the name, not where the pointer happens to be.
+  const name = (await receipt.boundingBox())!;
+  const menu = (await page.getByRole("menu").boundingBox())!;
+  expect(menu.y).toBeGreaterThanOrEqual(name.y + name.height - 1);
+  await page.keyboard.press("ArrowDown");
+  await expect(page.getByRole("menuitem", { name: "Reveal in folder" })).toBeFocused();
+  await page.keyboard.press("Enter");
+  await expect.poll(() => opened).toHaveLength(2);
+  expect(opened[1]).toBe("reveal /home/user/Documents/Quillbay/receipt.pdf");
+  await expect(receipt).toBeFocused();
+
+  await page.keyboard.press("ContextMenu");
+  await expect(page.getByRole("menuitem", { name: "Open PDF" })).toBeFocused();
+  await page.keyboard.press("Escape");
+  await expect(page.getByRole("menu")).toHaveCount(0);
+  await expect(receipt).toBeFocused();
+  await page.keyboard.press("Shift+F10");
+  await page.keyboard.press("Enter");
+  await expect.poll(() => opened).toHaveLength(3);
+  expect(opened[2]).toBe("open /home/user/Documents/Quillbay/receipt.pdf");
 });
 
 test("a press of 700 ms opens the menu; one lifted earlier does not", async ({ page, history }) => {

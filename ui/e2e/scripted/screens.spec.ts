@@ -1,23 +1,16 @@
 import type { Page, TestInfo } from "@playwright/test";
-import { expect, tenant, test, type ScriptedCore } from "./core";
+import { expectNamedButtons, settled } from "../reach";
+import { expect, signedInHome, tenant, test } from "./core";
 
 // Pictures of every screen in both themes, for a person to look at; they stay in the output folder.
+// On each, every button must have a name that a screen reader can say.
 async function picture(page: Page, testInfo: TestInfo, name: string) {
-  await page.evaluate(() => document.fonts.ready);
-  // Entrance effects last half a second.
-  await page.waitForTimeout(600);
+  await settled(page);
+  await expectNamedButtons(page);
   await page.screenshot({ path: testInfo.outputPath(`${name}.png`) });
 }
 
 const muster = tenant("u1", "Muster AG", { initials_color: "#0f8ef2" });
-
-async function home(page: Page, core: ScriptedCore) {
-  core.on("abaninja_is_signed_in", () => true);
-  core.on("abaninja_tenants", () => [muster]);
-  core.on("swidoc_silent_sign_in", () => true);
-  await page.goto("/");
-  await expect(page.getByTestId("download-screen")).toBeVisible();
-}
 
 const counts = { total: 8, pending: 3, running: 2, failed: 1, done: 2, warnings: 1, errors: 1 };
 
@@ -69,7 +62,7 @@ for (const theme of ["light", "dark"] as const) {
 
     test("the download screen, idle, with its calendar, and running", async ({ page, core }, testInfo) => {
       core.on("download_start", () => 12);
-      await home(page, core);
+      await signedInHome(page, core, [muster]);
       await picture(page, testInfo, `download-${theme}`);
       await page.locator("#range-from").press("ArrowDown");
       await expect(page.getByRole("dialog").getByRole("grid")).toBeVisible();
@@ -103,7 +96,7 @@ for (const theme of ["light", "dark"] as const) {
           { download_id: 1, document_uuid: "b", instant: "2025-03-04T08:16:00+00:00", severity: 2, code: "download/fetch-failed" },
         ],
       });
-      await home(page, core);
+      await signedInHome(page, core, [muster]);
       await page.getByRole("link", { name: "Show history" }).click();
       await expect(page.getByTestId("downloads").locator("tbody tr")).toHaveCount(2);
       await picture(page, testInfo, `history-${theme}`);

@@ -1,6 +1,7 @@
 import { CalendarDays } from "lucide-react";
 import { Popover } from "radix-ui";
 import { useState, type KeyboardEvent } from "react";
+import { useTranslation } from "react-i18next";
 import { DayPicker } from "react-day-picker";
 import "react-day-picker/style.css";
 import { formatDateText, parseDateText } from "../lib/dateText";
@@ -17,6 +18,7 @@ const shortMonth = (month: Date) => month.toLocaleString(undefined, { month: "sh
 
 /** A date typed as dd.MM.yyyy or picked from a calendar. */
 export function DateInput({ id, date, setDate, readOnly }: DateInputProps) {
+  const { t } = useTranslation();
   // The text as typed while the field has the focus; otherwise the field shows the bound date.
   const [draft, setDraft] = useState<string | null>(null);
   const [month, setMonth] = useState(date);
@@ -62,6 +64,7 @@ export function DateInput({ id, date, setDate, readOnly }: DateInputProps) {
             tabIndex={-1}
             disabled={readOnly}
             data-testid={`${id}-calendar`}
+            aria-label={t("download/range/calendar")}
             className="absolute inset-y-0 right-0 flex w-9 items-center justify-center text-muted-foreground hover:text-foreground disabled:opacity-50 [&_svg]:size-4"
           >
             <CalendarDays />

@@ -1,6 +1,7 @@
 import { useRouter } from "@tanstack/react-router";
 import { X } from "lucide-react";
 import type { ReactNode, Ref } from "react";
+import { useTranslation } from "react-i18next";
 import { Button } from "./Button";
 
 /** The card of the history screens: at most the window's height less 5 rem, its content scrolling. */
@@ -11,6 +12,7 @@ export function HistoryCard({ title, summary, footer, contentRef, children }: {
   contentRef?: Ref<HTMLDivElement>;
   children: ReactNode;
 }) {
+  const { t } = useTranslation();
   const router = useRouter();
   return (
     <div className="animate-fade-in p-4">
@@ -20,7 +22,13 @@ export function HistoryCard({ title, summary, footer, contentRef, children }: {
             <h1 className="leading-none font-semibold">{title}</h1>
             {summary}
           </div>
-          <Button variant="secondary" size="icon" data-testid="close" onClick={() => router.history.back()}>
+          <Button
+            variant="secondary"
+            size="icon"
+            data-testid="close"
+            aria-label={t("shared/close")}
+            onClick={() => router.history.back()}
+          >
             <X />
           </Button>
         </div>

@@ -26,7 +26,11 @@ export function UserMenu() {
 
   return (
     <DropdownMenu.Root>
-      <DropdownMenu.Trigger className={`${buttonClasses("secondary", "icon")} rounded-full`} data-testid="user-menu">
+      <DropdownMenu.Trigger
+        className={`${buttonClasses("secondary", "icon")} rounded-full`}
+        data-testid="user-menu"
+        aria-label={t("menu/user/label")}
+      >
         <User />
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>

@@ -2,7 +2,7 @@ import { getRouteApi, useRouter } from "@tanstack/react-router";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { File, FolderOpen, Info, RotateCcw, SquareX, Trash2, TriangleAlert } from "lucide-react";
 import { ContextMenu } from "radix-ui";
-import { memo, useMemo, useState } from "react";
+import { memo, useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke, ProcessState, Severity, type DocumentRecord, type DownloadRecord, type MessageRecord } from "../bridge";
 import { openPath, revealItemInDir } from "../bridge/plugins";
@@ -79,6 +79,22 @@ async function withFile(document: DocumentRecord, download: DownloadRecord | nul
   }
 }
 
+/**
+ * A file name from the keyboard: Enter opens the PDF; the context-menu key and Shift+F10 open
+ * its menu below the name, as a secondary click does at the pointer.
+ */
+function fileNameKey(event: KeyboardEvent<HTMLElement>, openPdf: () => void) {
+  const menuKey = event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey);
+  if (event.key !== "Enter" && !menuKey) return;
+  // Also keeps the web view from sending a context-menu request of its own.
+  event.preventDefault();
+  if (!menuKey) return openPdf();
+  const name = event.currentTarget.getBoundingClientRect();
+  event.currentTarget.dispatchEvent(
+    new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: name.left, clientY: name.bottom }),
+  );
+}
+
 // Lines keep their props while the list scrolls, so only the lines that come into view are drawn.
 const DocumentRow = memo(function DocumentRow({ document, download }: {
   document: DocumentRecord;
@@ -91,7 +107,12 @@ const DocumentRow = memo(function DocumentRow({ document, download }: {
         <StateBadge state={document.state} />
         <ContextMenu.Root>
           <ContextMenu.Trigger asChild>
-            <span className="truncate" data-testid="file-name">
+            <span
+              tabIndex={0}
+              className="truncate rounded-sm outline-none focus-visible:ring-2 focus-visible:ring-primary/50"
+              data-testid="file-name"
+              onKeyDown={(event) => fileNameKey(event, () => void withFile(document, download, openPath))}
+            >
               {document.fileName}
             </span>
           </ContextMenu.Trigger>

@@ -32,7 +32,9 @@ export function rangeText({ rangeFrom, rangeTo }: DownloadRecord): string {
   return `${show(rangeFrom)} - ${show(rangeTo)}`;
 }
 
-const cell = "px-2 py-2 text-left align-middle whitespace-nowrap";
+// In a narrow window the times, ranges and headings wrap at their blanks and the tenant's
+// name gives up its room, so that the link into a job stays inside the card.
+const cell = "px-2 py-2 text-left align-middle md:whitespace-nowrap";
 
 export function HistoryScreen() {
   const { t } = useTranslation();
@@ -85,9 +87,12 @@ export function HistoryScreen() {
                 <StateBadge state={download.state} />
               </td>
               <td className={cell}>{startText(download.startedAt, now)}</td>
-              <td className={`${cell} max-w-48 truncate`}>{download.tenantName}</td>
-              <td className={cell}>{rangeText(download)}</td>
-              <td className={`${cell} text-right`}>
+              <td className={`${cell} w-full max-w-0 truncate`} title={download.tenantName}>
+                {download.tenantName}
+              </td>
+              {/* Wide enough that a wrapped range breaks only after its dash. */}
+              <td className={`${cell} min-w-28`}>{rangeText(download)}</td>
+              <td className={`${cell} text-right whitespace-nowrap`}>
                 <ShowDetailsLink downloadId={download.id} />
               </td>
             </tr>
