@@ -160,7 +160,7 @@ void enqueue_documents(queue::DocumentQueue& queue, std::vector<Document> docume
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
                              abaninja::api::AbaClient abaninja, swidoc::SwidocState swidoc,
-                             CancelToken token, net::HttpClientOptions fetch_options) {
+                             CancelToken token, JobSettings settings) {
   return DownloadJob{std::move(emit),
                      download_id,
                      std::move(config),
@@ -168,7 +168,8 @@ DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::Downl
                      std::move(abaninja),
                      std::move(swidoc),
                      std::move(token),
-                     std::move(fetch_options),
+                     std::move(settings),
+                     net::TransferAbort{},
                      std::make_shared<Counters>(),
                      std::make_shared<queue::DocumentQueue>(),
                      std::make_shared<instance::PathLocks>()};
