@@ -82,9 +82,12 @@ class EngineTest : public ::testing::Test {
     log::shutdown();
   }
 
-  // The application as the run routine assembles the engine's part of it.
-  void start_shell(bool signed_in = true) {
-    DownloadSettings settings{connection, short_timeouts()};
+  // The application as the run routine assembles the engine's part of it;
+  // with `product_settings` the PDF fetch, the cancel's grace and the Swidoc
+  // client keep the product's own settings instead of short test time-outs.
+  void start_shell(bool signed_in = true, bool product_settings = false) {
+    DownloadSettings settings{connection, {short_timeouts()}};
+    if (product_settings) settings.job = process::JobSettings{};
     auto abaninja =
         std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(abaninja::login::LoginSettings{});
     if (signed_in) {
@@ -97,6 +100,7 @@ class EngineTest : public ::testing::Test {
     // only a limit on the whole ends an answer that never comes.
     net::HttpClientOptions swidoc_options = short_timeouts();
     swidoc_options.total_timeout = 3s;
+    if (product_settings) swidoc_options = swidoc::swidoc_http_options();
     swidoc::SwidocState swidoc_state(swidoc_.base_url(), std::make_shared<NoCredentials>(),
                                      swidoc_options);
     swidoc_state.set_token(std::string(swidoc_token));
