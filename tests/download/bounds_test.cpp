@@ -2,23 +2,13 @@
 // cancel ends the job within the grace, and a PDF that barely moves fails its
 // document.
 #include "download/support.h"
+#include "support/eventually.h"
 
 namespace quillbay::download::testing {
 namespace {
 
 class Bounds : public EngineTest {
  protected:
-  // Waits until `holds()`; false when it did not within `limit`.
-  template <class Condition>
-  static bool eventually(Condition holds, std::chrono::milliseconds limit = 20s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!holds()) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
   std::int64_t documents_in(int state) {
     return count("SELECT count(*) FROM documents WHERE state = ?", {std::int64_t{state}});
   }
@@ -35,7 +25,7 @@ TEST_F(Bounds, ACancelUnderASilentSwidocEndsTheUploadsUnderWayCancelled) {
   add_receipts(5);
   swidoc_.set_silent(true);
   const std::uint32_t id = start_job(config(255));
-  ASSERT_TRUE(eventually([&] { return swidoc_.uploads().size() == 3; }));
+  ASSERT_TRUE(quillbay::testing::eventually([&] { return swidoc_.uploads().size() == 3; }, 20s));
 
   // Bounded by the product's grace; the limit only keeps a broken build from hanging.
   const auto cancelled = shell().call("download_cancel", json::object(), 90s);

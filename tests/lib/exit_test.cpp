@@ -10,6 +10,7 @@
 
 #include "log/log.h"
 #include "sqlite/database.h"
+#include "support/eventually.h"
 #include "support/page_session.h"
 #include "support/shell_harness.h"
 
@@ -68,17 +69,6 @@ class ClosingMidJob : public ::testing::Test {
     }
   }
 
-  // Waits until `holds()`; false when it did not within `limit`.
-  template <class Condition>
-  static bool eventually(Condition holds, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!holds()) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::sleep_for(10ms);
-    }
-    return true;
-  }
-
   std::string log_text() const {
     std::ifstream in(dir_.path() / "data/app.quillbay.desktop/logs" / log::file_name);
     std::ostringstream out;
@@ -100,7 +90,7 @@ TEST_F(ClosingMidJob, TheJobEndsBeforeASecondStartServes) {
     start_job(page);
   }
   // Three documents under way, their uploads held by the silent archive.
-  ASSERT_TRUE(eventually(
+  ASSERT_TRUE(testing::eventually(
       [&] { return count("SELECT count(*) FROM documents WHERE state = 1") == 3; }, 20s));
 
   ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
