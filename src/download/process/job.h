@@ -90,8 +90,8 @@ struct DownloadJob {
   swidoc::SwidocState swidoc;         // shares its token with the state object
   CancelToken token;
   JobSettings settings;
-  // Raised once the cancel's grace has passed: the workers' PDF fetches and
-  // uploads end where they are.
+  // Raised once the cancel's grace has passed: the workers' link requests,
+  // PDF fetches and uploads end where they are.
   net::TransferAbort transfers;
   std::shared_ptr<Counters> counters = std::make_shared<Counters>();
   std::shared_ptr<queue::DocumentQueue> queue;
