@@ -1,6 +1,8 @@
 // The engine with the product's own settings: whatever the peers do, a
 // cancel ends the job within the grace, and a PDF that barely moves fails its
 // document.
+#include <functional>
+
 #include "download/support.h"
 #include "support/eventually.h"
 
@@ -20,12 +22,42 @@ class Bounds : public EngineTest {
   }
 };
 
-TEST_F(Bounds, ACancelUnderASilentSwidocEndsTheUploadsUnderWayCancelled) {
+// Where the three documents under way wait when the job is cancelled.
+enum class SilentPeer { SwidocUpload, PdfLink, PdfFile };
+
+struct SilentCase {
+  const char* name;
+  SilentPeer peer;
+};
+
+class CancelUnderASilentPeer : public Bounds, public ::testing::WithParamInterface<SilentCase> {
+ protected:
+  // Makes the peer silent; whether it has the three requests of the documents under way.
+  std::function<bool()> silence(SilentPeer peer) {
+    const auto three_to = [this](std::string prefix) {
+      return [this, prefix] { return api_.requests_to(prefix).size() == 3; };
+    };
+    switch (peer) {
+      case SilentPeer::SwidocUpload:
+        swidoc_.set_silent(true);
+        return [this] { return swidoc_.uploads().size() == 3; };
+      case SilentPeer::PdfLink:
+        api_.add_fault("/webapi/accounts/*/receipts/*", {.hang = true});
+        return three_to("/webapi/accounts/" + std::string(tenant) + "/receipts/");
+      case SilentPeer::PdfFile:
+        api_.add_fault("/files/*", {.hang = true});
+        return three_to("/files/");
+    }
+    return [] { return false; };
+  }
+};
+
+TEST_P(CancelUnderASilentPeer, EndsTheDocumentsUnderWayCancelledAfterTheGrace) {
   start_shell(true, true);
   add_receipts(5);
-  swidoc_.set_silent(true);
+  const auto held = silence(GetParam().peer);
   const std::uint32_t id = start_job(config(255));
-  ASSERT_TRUE(quillbay::testing::eventually([&] { return swidoc_.uploads().size() == 3; }, 20s));
+  ASSERT_TRUE(quillbay::testing::eventually(held, 20s));
 
   // Bounded by the product's grace; the limit only keeps a broken build from hanging.
   const auto cancelled = shell().call("download_cancel", json::object(), 90s);
@@ -37,7 +69,7 @@ TEST_F(Bounds, ACancelUnderASilentSwidocEndsTheUploadsUnderWayCancelled) {
   EXPECT_EQ(documents_in(0), 2);
   EXPECT_EQ(count("SELECT count(*) FROM documents WHERE state IN (1, 2, 3)"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM documents WHERE state = 4 AND ended_at IS NULL"), 0);
-  // An aborted upload is no failure of the document: no message.
+  // An aborted transfer is no failure of the document: no message.
   EXPECT_EQ(count("SELECT count(*) FROM messages"), 0);
   const json done = wait_done(id);
   EXPECT_EQ(done["state"], 4);
@@ -58,6 +90,7 @@ TEST_F(Bounds, ACancelUnderASilentSwidocEndsTheUploadsUnderWayCancelled) {
 
   // A retry takes up the cancelled documents with the ones never begun.
   swidoc_.set_silent(false);
+  api_.clear_faults();
   EXPECT_TRUE(shell().call("download_retry", {{"downloadId", id}}).ok);
   const json retried = wait_done_count(id, 2);
   EXPECT_EQ(retried["state"], 2);
@@ -65,6 +98,12 @@ TEST_F(Bounds, ACancelUnderASilentSwidocEndsTheUploadsUnderWayCancelled) {
   EXPECT_EQ(retried["status"]["done"], 5);
   EXPECT_EQ(documents_in(2), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Peers, CancelUnderASilentPeer,
+                         ::testing::Values(SilentCase{"swidoc_upload", SilentPeer::SwidocUpload},
+                                           SilentCase{"pdf_link", SilentPeer::PdfLink},
+                                           SilentCase{"pdf_file", SilentPeer::PdfFile}),
+                         [](const auto& test_case) { return test_case.param.name; });
 
 TEST_F(Bounds, APdfTricklingFarBelowAnyUsableSpeedFailsItsDocument) {
   start_shell(true, true);

@@ -83,8 +83,9 @@ class EngineTest : public ::testing::Test {
   }
 
   // The application as the run routine assembles the engine's part of it;
-  // with `product_settings` the PDF fetch, the cancel's grace and the Swidoc
-  // client keep the product's own settings instead of short test time-outs.
+  // with `product_settings` the AbaNinja and Swidoc clients, the PDF fetch
+  // and the cancel's grace keep the product's own settings instead of short
+  // test time-outs.
   void start_shell(bool signed_in = true, bool product_settings = false) {
     DownloadSettings settings{connection, {short_timeouts()}};
     if (product_settings) settings.job = process::JobSettings{};
@@ -92,8 +93,9 @@ class EngineTest : public ::testing::Test {
         std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(abaninja::login::LoginSettings{});
     if (signed_in) {
       abaninja->lock()->set(abaninja::login::SignedIn{
-          nullptr,
-          abaninja::api::AbaClient(std::make_shared<FixedTokens>(), api_base_, short_timeouts())});
+          nullptr, abaninja::api::AbaClient(
+                       std::make_shared<FixedTokens>(), api_base_,
+                       product_settings ? net::HttpClientOptions{} : short_timeouts())});
     }
     abaninja_ = abaninja;
     // libcurl measures a stall just after an upload at the upload's speed:
