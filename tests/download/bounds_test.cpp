@@ -105,6 +105,26 @@ INSTANTIATE_TEST_SUITE_P(Peers, CancelUnderASilentPeer,
                                            SilentCase{"pdf_file", SilentPeer::PdfFile}),
                          [](const auto& test_case) { return test_case.param.name; });
 
+// A start over a job whose uploads hang stops that job the same way, and only
+// then writes the new job's row.
+TEST_F(Bounds, AStartOverAJobUnderASilentSwidocEndsItAfterTheGrace) {
+  start_shell(true, true);
+  add_receipts(5);
+  swidoc_.set_silent(true);
+  const std::uint32_t first = start_job(config(255));
+  ASSERT_TRUE(quillbay::testing::eventually([&] { return swidoc_.uploads().size() == 3; }, 20s));
+
+  const auto started = shell().call("download_start", {{"config", config()}}, 90s);
+  ASSERT_TRUE(started.ok) << started.text;
+  EXPECT_EQ(count("SELECT state FROM downloads WHERE id = ?", {std::int64_t{first}}), 4);
+  EXPECT_EQ(count("SELECT count(*) FROM documents WHERE download_id = ? AND state = 4",
+                  {std::int64_t{first}}),
+            3);
+  const json done = wait_done(started.value.get<std::uint32_t>());
+  EXPECT_EQ(done["state"], 2);
+  EXPECT_EQ(done["status"]["done"], 5);
+}
+
 TEST_F(Bounds, APdfTricklingFarBelowAnyUsableSpeedFailsItsDocument) {
   start_shell(true, true);
   add_receipts(1);
