@@ -10,6 +10,7 @@
 #include "download/paths.h"
 #include "download/process/download_job.h"
 #include "download/process/persistence/records.h"
+#include "log/log.h"
 #include "shell/plugins/sql_plugin.h"
 #include "shell/state.h"
 #include "swidoc/swidoc_state.h"
@@ -64,7 +65,7 @@ void replace_job(shell::App& app, const DownloadSettings& settings, Begin&& begi
   auto [download_id, config, routine] = begin(*database);
   downloads->store(
       start_job(process::new_download_job(emitter_of(app), download_id, std::move(config), database,
-                                          client, swidoc, token, settings.fetch_options),
+                                          client, swidoc, token, settings.job),
                 routine));
 }
 
@@ -120,6 +121,20 @@ shell::CommandList download_commands(DownloadSettings settings) {
   commands.emplace_back("download_cancel", download_cancel);
   commands.emplace_back("download_path", download_path);
   return commands;
+}
+
+void end_running_job(shell::App& app) noexcept {
+  try {
+    const auto downloads = app.state<shell::Mutexed<DownloadState>>().lock();
+    std::optional<RunningJob> running = downloads->close();
+    if (!running) return;
+    cancel_running_job(std::move(*running));
+    log::info("quillbay::download", "the download job has ended before the exit");
+  } catch (const std::exception& error) {
+    log::error("quillbay::download",
+               "the running job could not be ended: " + describe_exception(error));
+  } catch (...) {
+  }
 }
 
 void cancel_interrupted_downloads(shell::App& app, const DownloadSettings& settings) {

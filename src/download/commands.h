@@ -10,7 +10,7 @@
 // download/sqlite-failed.
 #include <string>
 
-#include "net/http_client.h"
+#include "download/process/job.h"
 #include "shell/app.h"
 #include "shell/commands.h"
 #include "sqlite/database.h"
@@ -20,11 +20,17 @@ namespace quillbay::download {
 struct DownloadSettings {
   // The SQL plugin's connection that holds the history, e.g. "sqlite:default.db".
   std::string database_connection;
-  // Time-outs of each worker's client for the PDF files (redirects are the engine's).
-  net::HttpClientOptions fetch_options;
+  // The PDF fetch's time-outs (redirects are the engine's) and the cancel's grace.
+  process::JobSettings job;
 };
 
 shell::CommandList download_commands(DownloadSettings settings);
+
+// At exit, before the database and the instance lock go: the running job is
+// cancelled and has ended (its rows final, no temporary file left) when this
+// returns, within the cancel's grace and a second or so. Later starts and
+// retries end their job at once. Never throws.
+void end_running_job(shell::App& app) noexcept;
 
 // At start, once the database is open: what a process that ended left
 // running is marked cancelled. A failure is logged and reported, then dropped.

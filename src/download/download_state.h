@@ -42,10 +42,24 @@ class DownloadState {
     running_.reset();
     return job;
   }
-  void store(RunningJob job) { running_.emplace(std::move(job)); }
+  // Once closed (the application ends), a stored job is cancelled and ended
+  // at once: nothing may run on past the exit.
+  void store(RunningJob job) {
+    if (closed_) {
+      cancel_running_job(std::move(job));
+      return;
+    }
+    running_.emplace(std::move(job));
+  }
+  // At exit: takes the running job out and closes the state.
+  std::optional<RunningJob> close() {
+    closed_ = true;
+    return take();
+  }
 
  private:
   std::optional<RunningJob> running_;
+  bool closed_ = false;
 };
 
 }  // namespace quillbay::download

@@ -49,7 +49,8 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
     return 2;
   }
   const std::vector<std::string> args(argv, argv + argc);
-  const download::DownloadSettings download_settings{std::string(database_connection), {}};
+  download::DownloadSettings download_settings;
+  download_settings.database_connection = std::string(database_connection);
   shell::AppConfig config = app_config(settings);
   shell::PlatformLayers platform;
   try {
@@ -85,7 +86,8 @@ int run(int argc, char** argv, std::unique_ptr<shell::Host> host) {
         // Once the window exists.
         analytics::init_analytics(options);
         download::cancel_interrupted_downloads(app, download_settings);
-      });
+      })
+      .teardown(download::end_running_job);
   builder.manage(
       std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(abaninja_login_settings(settings)));
   builder.manage(std::make_shared<swidoc::SwidocState>(

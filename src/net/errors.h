@@ -19,7 +19,8 @@ AppError network_app_error(std::string_view code, const HttpError& error);
 
 // Runs `body`; an HttpError it throws becomes the AppError of the network rule,
 // any other library exception the AppError with `code` and its description.
-// An AppError passes through unchanged.
+// An AppError, and an HttpError of kind Aborted (the caller's own doing, no
+// failure to report), pass through unchanged.
 template <class F>
 auto or_network_error(std::string_view code, F&& body) -> decltype(body()) {
   try {
@@ -27,6 +28,7 @@ auto or_network_error(std::string_view code, F&& body) -> decltype(body()) {
   } catch (const AppError&) {
     throw;
   } catch (const HttpError& error) {
+    if (error.kind() == HttpErrorKind::Aborted) throw;
     throw network_app_error(code, error);
   } catch (const std::exception& error) {
     throw to_app_error(code, describe_exception(error));

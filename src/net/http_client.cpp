@@ -163,8 +163,8 @@ std::optional<long> status_of_status_line(std::string_view line) {
 // One request on one handle: what has arrived so far, and where the body goes.
 class Exchange {
  public:
-  Exchange(CURL* handle, const RedirectPolicy& redirects)
-      : handle_(handle), redirects_(redirects) {}
+  Exchange(CURL* handle, const RedirectPolicy& redirects, const std::optional<TransferAbort>& abort)
+      : handle_(handle), redirects_(redirects), abort_(abort) {}
 
   void collect_body(std::string& body, std::size_t max_bytes) {
     body_ = &body;
@@ -180,14 +180,21 @@ class Exchange {
     set_option(handle_, CURLOPT_HEADERDATA, this);
     set_option(handle_, CURLOPT_WRITEFUNCTION, &Exchange::write_callback);
     set_option(handle_, CURLOPT_WRITEDATA, this);
+    if (abort_) {
+      set_option(handle_, CURLOPT_XFERINFOFUNCTION, &Exchange::progress_callback);
+      set_option(handle_, CURLOPT_XFERINFODATA, this);
+      set_option(handle_, CURLOPT_NOPROGRESS, 0L);
+    }
   }
 
   // Runs the transfer; true when it ran to its end, false when a handler
   // stopped it. Throws HttpError, or what a handler threw.
   bool perform() {
+    if (abort_ && abort_->raised()) throw aborted();
     const CURLcode code = curl_easy_perform(handle_);
     if (failure_) std::rethrow_exception(failure_);
     if (stopped_) return false;
+    if (code == CURLE_ABORTED_BY_CALLBACK && abort_ && abort_->raised()) throw aborted();
     if (code != CURLE_OK) throw transfer_error(code);
     if (on_head_ != nullptr && !head_delivered_) return deliver_head();
     return true;
@@ -214,6 +221,11 @@ class Exchange {
       return 0;
     }
     return length;
+  }
+
+  // Non-zero ends the transfer with CURLE_ABORTED_BY_CALLBACK.
+  static int progress_callback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Exchange*>(user)->abort_->raised() ? 1 : 0;
   }
 
   static std::size_t write_callback(char* data, std::size_t size, std::size_t count, void* user) {
@@ -306,6 +318,11 @@ class Exchange {
          "the answer's body is larger than " + std::to_string(max_body_bytes_) + " bytes"});
   }
 
+  HttpError aborted() const {
+    return HttpError({HttpErrorKind::Aborted, answer_began_ ? block_status_ : std::nullopt,
+                      std::nullopt, "the transfer was aborted by its caller"});
+  }
+
   HttpError transfer_error(CURLcode code) const {
     const HttpErrorKind kind = kind_of(code);
     const std::optional<long> status =
@@ -315,6 +332,7 @@ class Exchange {
 
   CURL* handle_;
   const RedirectPolicy& redirects_;
+  const std::optional<TransferAbort>& abort_;
   std::string* body_ = nullptr;
   std::size_t max_body_bytes_ = 0;
   const HeadHandler* on_head_ = nullptr;
@@ -344,7 +362,9 @@ class HttpClient::Impl {
 
   // Runs one request on a pooled handle; `exchange_setup` says where the body goes.
   template <class Setup>
-  std::pair<ResponseHead, bool> run(const Request& request, Setup&& exchange_setup) {
+  std::pair<ResponseHead, bool> run(const Request& request,
+                                    const std::optional<TransferAbort>& abort,
+                                    Setup&& exchange_setup) {
     try {
       Url::parse(request.url);
     } catch (const UrlError& error) {
@@ -352,7 +372,7 @@ class HttpClient::Impl {
     }
     Lease lease(*this);
     HeaderList headers = header_lines(options_.default_headers, request);
-    Exchange exchange(lease.handle, options_.redirects);
+    Exchange exchange(lease.handle, options_.redirects, abort);
     exchange_setup(exchange);
     configure(lease.handle, request, headers.get());
     exchange.install();
@@ -406,7 +426,7 @@ class HttpClient::Impl {
     set_option(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set_option(handle, CURLOPT_CONNECTTIMEOUT_MS,
                static_cast<long>(options_.connect_timeout.count()));
-    set_option(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set_option(handle, CURLOPT_LOW_SPEED_LIMIT, options_.stall_speed);
     set_option(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stall_timeout.count()));
     if (options_.total_timeout) {
       set_option(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout->count()));
@@ -447,15 +467,21 @@ Response HttpClient::send(const Request& request) const {
   const auto collect = [&](Exchange& exchange) {
     exchange.collect_body(response.body, request.max_body_bytes);
   };
-  static_cast<ResponseHead&>(response) = impl_->run(request, collect).first;
+  static_cast<ResponseHead&>(response) = impl_->run(request, abort_, collect).first;
   return response;
 }
 
 StreamResult HttpClient::stream(const Request& request, const HeadHandler& on_head,
                                 const ChunkHandler& on_chunk) const {
-  auto [head, completed] =
-      impl_->run(request, [&](Exchange& exchange) { exchange.stream_body(on_head, on_chunk); });
+  auto [head, completed] = impl_->run(
+      request, abort_, [&](Exchange& exchange) { exchange.stream_body(on_head, on_chunk); });
   return {std::move(head), completed};
+}
+
+HttpClient HttpClient::watching(TransferAbort abort) const {
+  HttpClient handle = *this;
+  handle.abort_ = std::move(abort);
+  return handle;
 }
 
 void require_success(const ResponseHead& head) {

@@ -3,9 +3,12 @@
 // over libcurl. http and https only, for requests and redirects; time-outs on
 // connecting and on a stalled transfer; redirects followed only when asked.
 // A collected answer body has a cap, enforced while it arrives; a streamed one
-// is handed over in chunks and the receiver decides. A client is a cheap
+// is handed over in chunks and the receiver decides. A client handle may
+// watch an abort flag that another thread raises to end its requests
+// wherever they are. A client is a cheap
 // handle: copies share its settings and its connections, and it may be used
 // from several threads at once.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -35,6 +38,19 @@ Body raw_body(std::string content_type, std::string bytes);
 // What send() takes of an answer's body unless the request says otherwise:
 // generous for JSON answers, far below what would hurt the process.
 inline constexpr std::size_t default_max_body_bytes = 64 * 1024 * 1024;
+
+// A flag shared by whoever may abort transfers and the clients that watch it.
+// Once raised, a watching client's request is not sent, or its transfer ends within
+// about a second (libcurl looks at it at least once a second, also while the
+// peer is silent), with HttpError of kind Aborted. Copies share the flag.
+class TransferAbort {
+ public:
+  void raise() const { flag_->store(true); }
+  bool raised() const { return flag_->load(); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 struct Request {
   Method method = Method::Get;
@@ -66,7 +82,9 @@ struct HttpClientOptions {
   std::optional<CookieStore> cookies;  // none: no cookies kept or sent
   RedirectPolicy redirects;
   std::chrono::milliseconds connect_timeout{30'000};
-  // A transfer that moves less than 1 byte/s for this long is aborted.
+  // A transfer that moves less than `stall_speed` bytes/s for `stall_timeout`
+  // is aborted.
+  long stall_speed = 1;
   std::chrono::seconds stall_timeout{60};
   std::optional<std::chrono::milliseconds> total_timeout;  // none: no limit on the whole request
 };
@@ -97,9 +115,14 @@ class HttpClient {
   StreamResult stream(const Request& request, const HeadHandler& on_head,
                       const ChunkHandler& on_chunk) const;
 
+  // A handle on the same client (settings, connections) whose requests also
+  // end once `abort` is raised.
+  HttpClient watching(TransferAbort abort) const;
+
  private:
   class Impl;
   std::shared_ptr<Impl> impl_;
+  std::optional<TransferAbort> abort_;
 };
 
 // Throws HttpError of kind Status unless the status lies in 200 to 299.

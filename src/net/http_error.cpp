@@ -36,6 +36,8 @@ std::string_view kind_name(HttpErrorKind kind) {
       return "Body";
     case HttpErrorKind::Decode:
       return "Decode";
+    case HttpErrorKind::Aborted:
+      return "Aborted";
   }
   return "Unknown";
 }

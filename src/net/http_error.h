@@ -17,6 +17,7 @@ enum class HttpErrorKind {
   Status,    // an answer whose status the caller rejects
   Body,      // reading the answer failed after it began (a broken body, a time-out)
   Decode,    // the body could not be decoded (JSON)
+  Aborted,   // ended by the request's abort flag (TransferAbort): no failure of the peer
 };
 
 std::string_view kind_name(HttpErrorKind kind);

@@ -1,8 +1,10 @@
 #include "shell/app.h"
 
+#include <glib-unix.h>
 #include <glib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -164,6 +166,11 @@ Builder& Builder::setup(SetupHook hook) {
   return *this;
 }
 
+Builder& Builder::teardown(TeardownHook hook) {
+  teardown_ = std::move(hook);
+  return *this;
+}
+
 namespace {
 
 void setup_plugins(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
@@ -172,6 +179,34 @@ void setup_plugins(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
       if (plugin->phase() == phase) plugin->setup(app);
     }
   }
+}
+
+void stop_serving(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
+  for (auto& plugin : plugins) {
+    try {
+      plugin->stop_serving(app);
+    } catch (...) {
+    }
+  }
+}
+
+// A session's end (SIGTERM) or an interrupt ends the loop like a closed
+// window, so that the exit runs its whole course. The sources' ids.
+std::vector<guint> end_loop_on_signals(App& app) {
+  std::vector<guint> sources;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    sources.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          try {
+            static_cast<App*>(data)->request_exit(0);
+          } catch (...) {
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        &app));
+  }
+  return sources;
 }
 
 void shutdown_plugins(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
@@ -221,6 +256,7 @@ int Builder::run(AppConfig config, std::unique_ptr<Host> host, char** argv) {
   }
 
   app.loop_ = g_main_loop_new(nullptr, FALSE);
+  const std::vector<guint> signal_sources = end_loop_on_signals(app);
   post_to_main([&] {
     try {
       app.host_->create(app);
@@ -233,8 +269,15 @@ int Builder::run(AppConfig config, std::unique_ptr<Host> host, char** argv) {
     }
   });
   g_main_loop_run(app.loop_);
+  for (const guint source : signal_sources) g_source_remove(source);
 
+  // In this order: no more work from outside, the window gone, what the
+  // features run ended, then the plugins (database, instance lock) and the
+  // log. A second start meanwhile finds the lock held and no one to hand
+  // over to, and waits.
+  stop_serving(app, app.plugins_);
   app.host_->destroy();
+  if (teardown_) teardown_(app);
   if (!app.tasks_.wait_all(exit_grace)) {
     // A command still blocked (on the network, say) must not outlive the
     // objects it uses: end the process here.

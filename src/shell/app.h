@@ -56,7 +56,10 @@ class Plugin {
   virtual std::optional<Outgoing> call(App&, const std::string& /*command*/, const Args& /*args*/) {
     return std::nullopt;
   }
-  // At exit, in reverse registration order.
+  // GUI thread, as soon as the loop has ended: stop taking work from outside
+  // the process; what the plugin holds stays until shutdown.
+  virtual void stop_serving(App&) {}
+  // At exit, in reverse registration order, after the teardown hook.
   virtual void shutdown(App&) {}
 };
 
@@ -90,6 +93,10 @@ class Host {
 };
 
 using SetupHook = std::function<void(App&)>;
+// At exit, once the loop has ended and before the plugins shut down (the
+// database and the instance lock are still there): ends what the features
+// still run. GUI thread; must not throw.
+using TeardownHook = std::function<void(App&)>;
 
 class App {
  public:
@@ -171,9 +178,12 @@ class Builder {
   // The page's commands; a name is registered once.
   Builder& commands(CommandList list);
   Builder& setup(SetupHook hook);
+  Builder& teardown(TeardownHook hook);
 
-  // Builds the application and runs the loop; returns the exit code. When a
-  // restart was asked for, executes the program again instead of returning.
+  // Builds the application and runs the loop until it is asked to end, the
+  // last window closes, or SIGTERM or SIGINT arrives; returns the exit code.
+  // When a restart was asked for, executes the program again instead of
+  // returning.
   int run(AppConfig config, std::unique_ptr<Host> host, char** argv);
 
  private:
@@ -181,6 +191,7 @@ class Builder {
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
   std::map<std::string, CommandHandler, std::less<>> commands_;
   SetupHook setup_;
+  TeardownHook teardown_;
 };
 
 // The fatal end of a start: one line on stderr and in the log.

@@ -1,8 +1,23 @@
 #include "swidoc/swidoc_state.h"
 
+#include <chrono>
 #include <utility>
 
 namespace quillbay::swidoc {
+
+namespace {
+
+// Far above what a document's upload needs (a 15 MB file at 1 Mbit/s); a
+// silent archive holds a worker no longer than this.
+constexpr std::chrono::seconds exchange_limit{120};
+
+}  // namespace
+
+net::HttpClientOptions swidoc_http_options() {
+  net::HttpClientOptions options;
+  options.total_timeout = exchange_limit;
+  return options;
+}
 
 SwidocState::SwidocState(std::string api_base,
                          std::shared_ptr<platform::credentials::CredentialStore> credentials,

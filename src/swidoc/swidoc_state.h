@@ -15,11 +15,16 @@
 
 namespace quillbay::swidoc {
 
+// The product's settings of the Swidoc client (token probe and uploads): an
+// exchange, file and answer together, ends after two minutes at the latest,
+// whatever the archive does.
+net::HttpClientOptions swidoc_http_options();
+
 class SwidocState {
  public:
   SwidocState(std::string api_base,
               std::shared_ptr<platform::credentials::CredentialStore> credentials,
-              net::HttpClientOptions http_options = {});
+              net::HttpClientOptions http_options = swidoc_http_options());
 
   const std::string& api_base() const { return api_base_; }
   const net::HttpClient& http() const { return http_; }

@@ -39,7 +39,8 @@ std::string read_whole_file(const std::string& path) {
 client::UploadOutcome upload_document(const SwidocState& state,
                                       const domain::DownloadConfig& config,
                                       const domain::Document& document, const std::string& path,
-                                      std::string_view folder) {
+                                      std::string_view folder,
+                                      std::optional<net::TransferAbort> abort) {
   if (config.swidoc == domain::SwidocMode::Off) {
     throw new_app_error("swidoc/upload-failed", "the download does not archive in Swidoc");
   }
@@ -50,7 +51,8 @@ client::UploadOutcome upload_document(const SwidocState& state,
 
   const auto token = state.current_token();
   if (!token) throw new_app_error("swidoc/token-required", "Swidoc Token is not available");
-  return client::send_upload(state.http(), state.api_base(), *token, std::move(body));
+  return client::send_upload(state.http(), state.api_base(), *token, std::move(body),
+                             std::move(abort));
 }
 
 }  // namespace quillbay::swidoc

@@ -1,6 +1,7 @@
 #pragma once
 // The archiving of one written document in Swidoc, as a download worker
 // calls it once the file is complete on disk.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,11 @@ namespace quillbay::swidoc {
 // document_folder); the archive path is "AbaNinja/" and that folder.
 // Throws AppError: swidoc/file-not-found (checked before the token),
 // swidoc/token-required, swidoc/token-invalid, swidoc/upload-failed,
-// shared/network-issues.
+// shared/network-issues; net::HttpError of kind Aborted once `abort` is raised.
 client::UploadOutcome upload_document(const SwidocState& state,
                                       const domain::DownloadConfig& config,
                                       const domain::Document& document, const std::string& path,
-                                      std::string_view folder);
+                                      std::string_view folder,
+                                      std::optional<net::TransferAbort> abort = std::nullopt);
 
 }  // namespace quillbay::swidoc

@@ -82,21 +82,27 @@ class EngineTest : public ::testing::Test {
     log::shutdown();
   }
 
-  // The application as the run routine assembles the engine's part of it.
-  void start_shell(bool signed_in = true) {
-    DownloadSettings settings{connection, short_timeouts()};
+  // The application as the run routine assembles the engine's part of it;
+  // with `product_settings` the AbaNinja and Swidoc clients, the PDF fetch
+  // and the cancel's grace keep the product's own settings instead of short
+  // test time-outs.
+  void start_shell(bool signed_in = true, bool product_settings = false) {
+    DownloadSettings settings{connection, {short_timeouts()}};
+    if (product_settings) settings.job = process::JobSettings{};
     auto abaninja =
         std::make_shared<shell::Mutexed<abaninja::AbaninjaState>>(abaninja::login::LoginSettings{});
     if (signed_in) {
       abaninja->lock()->set(abaninja::login::SignedIn{
-          nullptr,
-          abaninja::api::AbaClient(std::make_shared<FixedTokens>(), api_base_, short_timeouts())});
+          nullptr, abaninja::api::AbaClient(
+                       std::make_shared<FixedTokens>(), api_base_,
+                       product_settings ? net::HttpClientOptions{} : short_timeouts())});
     }
     abaninja_ = abaninja;
     // libcurl measures a stall just after an upload at the upload's speed:
     // only a limit on the whole ends an answer that never comes.
     net::HttpClientOptions swidoc_options = short_timeouts();
     swidoc_options.total_timeout = 3s;
+    if (product_settings) swidoc_options = swidoc::swidoc_http_options();
     swidoc::SwidocState swidoc_state(swidoc_.base_url(), std::make_shared<NoCredentials>(),
                                      swidoc_options);
     swidoc_state.set_token(std::string(swidoc_token));

@@ -496,6 +496,16 @@ void FakeAbaninjaApi::send(httplib::Response& response, Answer answer,
     if (log_index < requests_.size()) requests_[log_index].status = answer.status;
   }
   response.status = answer.status;
+  if (fault && fault->trickle) {
+    response.set_content_provider(
+        answer.body.size(), answer.content_type,
+        [this, body = answer.body, gap = *fault->trickle](std::size_t offset, std::size_t,
+                                                          httplib::DataSink& sink) {
+          if (offset < body.size() && !sink.write(body.data() + offset, 1)) return false;
+          return wait_unless_stopping(gap);
+        });
+    return;
+  }
   if (!(fault && (fault->cut_body || fault->stall_body))) {
     response.set_content(answer.body, answer.content_type.c_str());
     return;

@@ -46,9 +46,11 @@ struct ApiFault {
   std::chrono::milliseconds delay{0};  // wait before answering (cut short by stop())
   bool hang = false;                   // never answer; released by stop()
   bool cut_body = false;               // announce the whole body, send half, drop the line
-  bool stall_body = false;      // announce the whole body, send half, then nothing until stop()
-  bool malformed_json = false;  // a body that is no JSON
-  bool duplicate_keys = false;  // `data` given twice at the top
+  bool stall_body = false;  // announce the whole body, send half, then nothing until stop()
+  // Send the body one byte at a time, this long apart (stop() drops the line).
+  std::optional<std::chrono::milliseconds> trickle = {};
+  bool malformed_json = false;           // a body that is no JSON
+  bool duplicate_keys = false;           // `data` given twice at the top
   std::optional<std::string> body = {};  // this text in place of the answer's body
   int times = -1;                        // how many requests it hits; -1: all
   // Answer 302 with this Location (for the PDF files); redirect_loop points

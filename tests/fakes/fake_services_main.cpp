@@ -8,6 +8,8 @@
 // each {"path": pattern, "status"?: number, "delayMs"?: number, "times"?:
 // number}: the requests whose path matches wait that long and are answered
 // with that status, `times` times (-1, the default: all).
+// QUILLBAY_FAKE_SWIDOC_SILENT=1 makes Swidoc take every upload and never
+// answer it.
 //
 // Options (for benchmarks):
 //   --latency-ms N      every AbaNinja sign-in and API request waits N ms first
@@ -204,6 +206,9 @@ int main(int argc, char** argv) {
   FakeSwidoc swidoc;
   swidoc.start();
   swidoc.accept_token("demo-swidoc-token");
+  if (const char* silent = std::getenv("QUILLBAY_FAKE_SWIDOC_SILENT"); silent && *silent == '1') {
+    swidoc.set_silent(true);
+  }
 
   FakeAnalytics analytics;
 

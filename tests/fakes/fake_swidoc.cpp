@@ -278,7 +278,20 @@ void FakeSwidoc::answer_probe(Exchange& exchange) {
   send(exchange, *answer);
 }
 
+void FakeSwidoc::set_silent(bool silent) {
+  std::lock_guard lock(mutex_);
+  silent_ = silent;
+}
+
 void FakeSwidoc::answer_upload(Exchange& exchange) {
+  {
+    std::unique_lock lock(mutex_);
+    if (silent_) {
+      requests_.push_back(exchange.seen);
+      stopping_cv_.wait(lock, [this] { return stopping_; });
+      return;
+    }
+  }
   auto answer = next_scripted(upload_answers_);
   if (!answer) {
     const SwidocRequest& seen = exchange.seen;

@@ -85,6 +85,8 @@ class FakeSwidoc {
   // Answers for the next probes and uploads, first in, first used.
   void script_probe(SwidocAnswer answer);
   void script_upload(SwidocAnswer answer);
+  // Silent: every upload is taken (and logged) but never answered, until stop().
+  void set_silent(bool silent);
 
   std::vector<SwidocRequest> requests() const;
   std::vector<SwidocRequest> uploads() const;
@@ -110,6 +112,7 @@ class FakeSwidoc {
   std::condition_variable stopping_cv_;
   bool stopping_ = false;
   std::string accepted_token_;
+  bool silent_ = false;
   std::deque<SwidocAnswer> probe_answers_;
   std::deque<SwidocAnswer> upload_answers_;
   std::vector<SwidocRequest> requests_;

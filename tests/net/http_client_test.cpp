@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -483,6 +486,91 @@ TEST(HttpClientFailure, AConnectionClosedMidBodyIsABodyFailure) {
   EXPECT_EQ(kind_of_failure(HttpClient(quick_options()),
                             {Method::Get, server.url("/cut"), {}, std::nullopt}),
             HttpErrorKind::Body);
+}
+
+TEST(HttpClientFailure, AnAnswerSlowerThanTheStallSpeedIsABodyFailure) {
+  TestServer server;
+  server.server.Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1000, "application/pdf",
+                                  [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                    return sink.write("x", 1);
+                                  });
+  });
+  HttpClientOptions options = quick_options();
+  options.stall_speed = 100;  // the trickle moves 10 bytes/s
+  try {
+    HttpClient(options).send({Method::Get, server.url("/trickle"), {}, std::nullopt});
+    ADD_FAILURE() << "the trickle was accepted";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.kind(), HttpErrorKind::Body);
+    EXPECT_EQ(error.status(), 200);
+  }
+}
+
+// --- aborting ---------------------------------------------------------------------
+
+// A raised abort ends a request that a silent peer would hold for as long as
+// the client's time-outs allow, before or after its answer began.
+TEST(HttpClientAbort, EndsTheWatchingClientsRequestsWhereverTheyAre) {
+  TestServer server;
+  std::atomic<int> arrived{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  const auto note_arrival = [&] {
+    std::lock_guard lock(mutex);
+    ++arrived;
+    changed.notify_all();
+  };
+  server.server.Get("/silent", [&](const httplib::Request&, httplib::Response&) {
+    note_arrival();
+    server.hold();
+  });
+  server.server.Get("/stall", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1000, "application/pdf",
+                                  [&](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    sink.write("%PDF", 4);
+                                    note_arrival();
+                                    server.hold();
+                                    return false;
+                                  });
+  });
+  server.server.Get("/ok", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("ok", "text/plain");
+  });
+  const HttpClient client;  // the defaults: a stall is cut after a minute only
+  for (const std::string path : {"/silent", "/stall"}) {
+    SCOPED_TRACE(path);
+    const TransferAbort abort;
+    const int before = arrived;
+    std::optional<HttpErrorKind> kind;
+    std::thread request([&] {
+      try {
+        client.watching(abort).stream(
+            {Method::Get, server.url(path), {}, std::nullopt},
+            [](const ResponseHead&) { return true; }, [](std::string_view) { return true; });
+      } catch (const HttpError& error) {
+        kind = error.kind();
+      }
+    });
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return arrived > before; });
+    }
+    abort.raise();
+    request.join();
+    EXPECT_EQ(kind, HttpErrorKind::Aborted);
+  }
+
+  // Raised before: nothing is sent; the client itself does not watch the flag.
+  const TransferAbort raised;
+  raised.raise();
+  const int before = arrived;
+  EXPECT_EQ(kind_of_failure(client.watching(raised),
+                            {Method::Get, server.url("/silent"), {}, std::nullopt}),
+            HttpErrorKind::Aborted);
+  EXPECT_EQ(arrived, before);
+  EXPECT_EQ(client.send({Method::Get, server.url("/ok"), {}, std::nullopt}).body, "ok");
 }
 
 // --- streaming ------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "shell/plugins/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+#include "support/page_session.h"
 #include "support/process.h"
 #include "support/shell_harness.h"
 
@@ -27,6 +30,10 @@ class HandOvers {
     std::lock_guard lock(mutex_);
     starts_.push_back(start);
     arrived_.notify_all();
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return starts_.size();
   }
   std::optional<shell::SecondStart> wait_for(std::size_t count) {
     std::unique_lock lock(mutex_);
@@ -106,6 +113,40 @@ TEST_F(SingleInstanceTest, APeerThatNeverEndsOrSendsTooMuchDoesNotBlockTheNextSe
   const auto second = hand_overs_.wait_for(2);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->cwd, "/two");
+}
+
+// Waits for the next opening of `file` by any process.
+class OpeningWatch {
+ public:
+  explicit OpeningWatch(const std::filesystem::path& file)
+      : fd_(::inotify_init1(IN_CLOEXEC)), watch_(::inotify_add_watch(fd_, file.c_str(), IN_OPEN)) {}
+  ~OpeningWatch() { ::close(fd_); }
+  bool wait(std::chrono::milliseconds limit) {
+    pollfd ready{fd_, POLLIN, 0};
+    return watch_ >= 0 && ::poll(&ready, 1, static_cast<int>(limit.count())) == 1;
+  }
+
+ private:
+  int fd_;
+  int watch_;
+};
+
+// An ending instance no longer takes hand-overs but keeps the lock: a second
+// start waits for the lock instead of handing over to it, and serves once the
+// first has ended.
+TEST_F(SingleInstanceTest, ASecondStartWhileTheInstanceEndsServesOnceItHasEnded) {
+  auto& app = harness_->app();
+  app.find_plugin<shell::SingleInstancePlugin>()->stop_serving(app);
+  EXPECT_FALSE(std::filesystem::exists(socket_path()));
+
+  OpeningWatch lock_opened(socket_path().parent_path() / "instance.lock");
+  testing::ChildProcess second(QUILLBAY_TEST_HOST, {}, {{"QUILLBAY_ANALYTICS_ENDPOINT", "off"}});
+  ASSERT_TRUE(lock_opened.wait(20s));
+  harness_.reset();  // the first instance's end lets the lock go
+
+  EXPECT_TRUE(testing::wait_listening(second, 20s)) << second.standard_error();
+  EXPECT_EQ(hand_overs_.count(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(socket_path()));
 }
 
 TEST_F(SingleInstanceTest, TheInstanceEndsWhileAPeerIsStillConnected) {

@@ -17,6 +17,12 @@ AbaClient::AbaClient(std::shared_ptr<oauth::TokenSource> tokens, std::string api
   }
 }
 
+AbaClient AbaClient::watching(net::TransferAbort abort) const {
+  AbaClient copy = *this;
+  copy.http_ = http_.watching(std::move(abort));
+  return copy;
+}
+
 std::string AbaClient::url(const std::vector<std::string_view>& segments,
                            const net::FormPairs& query) const {
   return net::build_url(api_base_, segments, query);

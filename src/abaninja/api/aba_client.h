@@ -25,6 +25,10 @@ class AbaClient {
 
   const std::string& api_base() const { return api_base_; }
 
+  // A copy whose requests also end once `abort` is raised, with
+  // net::HttpError of kind Aborted (the token's refresh excepted).
+  AbaClient watching(net::TransferAbort abort) const;
+
   // The API base, then each segment percent-encoded (an id can never add or
   // climb a path segment), then the form-encoded query in its order.
   std::string url(const std::vector<std::string_view>& segments,

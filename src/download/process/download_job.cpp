@@ -160,15 +160,18 @@ void enqueue_documents(queue::DocumentQueue& queue, std::vector<Document> docume
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
                              abaninja::api::AbaClient abaninja, swidoc::SwidocState swidoc,
-                             CancelToken token, net::HttpClientOptions fetch_options) {
+                             CancelToken token, JobSettings settings) {
+  // The workers' link requests end with their transfers too.
+  const net::TransferAbort transfers;
   return DownloadJob{std::move(emit),
                      download_id,
                      std::move(config),
                      std::move(database),
-                     std::move(abaninja),
+                     abaninja.watching(transfers),
                      std::move(swidoc),
                      std::move(token),
-                     std::move(fetch_options),
+                     std::move(settings),
+                     transfers,
                      std::make_shared<Counters>(),
                      std::make_shared<queue::DocumentQueue>(),
                      std::make_shared<instance::PathLocks>()};

@@ -1,13 +1,11 @@
 #include "shell/hosts/loopback_host.h"
 
-#include <glib-unix.h>
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -151,18 +149,6 @@ class LoopbackHost : public Host {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // A stop before the loop runs would never return.
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    for (const int signal : {SIGTERM, SIGINT}) {
-      g_unix_signal_add(
-          signal,
-          [](gpointer self) -> gboolean {
-            try {
-              static_cast<LoopbackHost*>(self)->app_->request_exit(0);
-            } catch (...) {
-            }
-            return G_SOURCE_REMOVE;
-          },
-          this);
-    }
   }
 
   void load_page(App&) override {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -78,6 +79,37 @@ void ensure_private_folder(const std::filesystem::path& dir) {
   }
 }
 
+// Waits until `lock_fd` holds the lock, at most `limit`; woken whenever a
+// process closes the lock file (its holder ending closes it).
+bool wait_for_lock(int lock_fd, const std::filesystem::path& lock_path,
+                   std::chrono::milliseconds limit) {
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch >= 0 &&
+      ::inotify_add_watch(watch, lock_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    ::close(watch);
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool locked = false;
+  for (;;) {
+    if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
+      locked = true;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || watch < 0) break;
+    pollfd fds{watch, POLLIN, 0};
+    if (::poll(&fds, 1, static_cast<int>(left.count())) > 0) {
+      char events[4096];
+      while (::read(watch, events, sizeof events) > 0) {
+      }
+    }
+  }
+  if (watch >= 0) ::close(watch);
+  return locked;
+}
+
 std::string working_folder() {
   std::error_code error;
   return std::filesystem::current_path(error).string();
@@ -105,26 +137,43 @@ void SingleInstancePlugin::setup(App& app) {
 
   lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock_fd_ < 0) throw std::system_error(errno, std::generic_category(), "instance lock");
-  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0 && !take_lock_from_ending_instance(lock_path)) {
     ::close(lock_fd_);
     lock_fd_ = -1;
-    hand_over(socket_path_);
-    throw SecondInstance{};
+    // One that was still starting listens by now.
+    if (hand_over(socket_path_)) throw SecondInstance{};
+    throw std::runtime_error(
+        "another instance of the application holds the instance lock and is still ending; "
+        "start the application again once it has ended");
   }
   listen(app, socket_path_);
 }
 
-void SingleInstancePlugin::hand_over(const std::filesystem::path& socket_path) const {
-  // The lock is held by another instance: whatever happens here, this start
-  // ends with code 0.
+// The lock is held: a running instance takes the hand-over (this start ends
+// with code 0); with nobody listening the holder is ending, and this start
+// serves once it has. Whether the lock is ours.
+bool SingleInstancePlugin::take_lock_from_ending_instance(const std::filesystem::path& lock_path) {
+  if (hand_over(socket_path_)) {
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    throw SecondInstance{};
+  }
+  return wait_for_lock(lock_fd_, lock_path, wait_for_ending_);
+}
+
+bool SingleInstancePlugin::hand_over(const std::filesystem::path& socket_path) const {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
+  if (fd < 0) return false;
+  bool handed = false;
   try {
     // Bounds connect and send when the running instance does not read.
     const timeval limit{2, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     const sockaddr_un address = socket_address(socket_path);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      // A listener took the call: the running instance has it, whatever
+      // becomes of the message.
+      handed = true;
       // Arguments and folders need not be UTF-8: hand over what can be told.
       const std::string message = nlohmann::json{{"args", args_}, {"cwd", working_folder()}}.dump(
           -1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -137,6 +186,7 @@ void SingleInstancePlugin::hand_over(const std::filesystem::path& socket_path) c
   } catch (...) {
   }
   ::close(fd);
+  return handed;
 }
 
 void SingleInstancePlugin::listen(App& app, const std::filesystem::path& socket_path) {
@@ -173,17 +223,23 @@ void SingleInstancePlugin::listen(App& app, const std::filesystem::path& socket_
   });
 }
 
-void SingleInstancePlugin::shutdown(App&) {
+void SingleInstancePlugin::stop_listening() {
   if (listener_.joinable()) {
     (void)!::write(wake_fd_[1], "x", 1);
     listener_.join();
   }
+  if (listen_fd_ >= 0) ::unlink(socket_path_.c_str());
   for (int* fd : {&listen_fd_, &wake_fd_[0], &wake_fd_[1]}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
+}
+
+void SingleInstancePlugin::stop_serving(App&) { stop_listening(); }
+
+void SingleInstancePlugin::shutdown(App&) {
+  stop_listening();
   if (lock_fd_ >= 0) {
-    ::unlink(socket_path_.c_str());
     ::close(lock_fd_);  // releases the lock
     lock_fd_ = -1;
   }

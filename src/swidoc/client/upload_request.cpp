@@ -28,14 +28,15 @@ UploadOutcome decide_upload(const Response<UploadResponse>& reply) {
 }
 
 UploadOutcome send_upload(const net::HttpClient& http, std::string_view api_base,
-                          std::string_view token, std::string body) {
+                          std::string_view token, std::string body,
+                          std::optional<net::TransferAbort> abort) {
   net::Request request;
   request.method = net::Method::Post;
   request.headers = {bearer_header(token), {"Content-Type", "application/json"}};
   request.body = net::json_body(std::move(body));
   const net::Response response = net::or_network_error(upload_failed, [&] {
     request.url = net::build_url(api_base, {"api", "v1", "documents"});
-    return http.send(request);
+    return abort ? http.watching(std::move(*abort)).send(request) : http.send(request);
   });
   // An error code in the body of a refused status plays no part.
   if (response.status < 200 || response.status > 299)

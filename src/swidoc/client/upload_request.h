@@ -26,9 +26,11 @@ UploadOutcome decide_upload(const Response<UploadResponse>& reply);
 // POSTs the body (upload_body) with the token. Throws AppError:
 // shared/network-issues when no answer came; swidoc/upload-failed for a
 // status outside 2xx (its body unread), an unreadable answer, or what
-// decide_upload refuses.
+// decide_upload refuses. Raising `abort` ends it with net::HttpError of kind
+// Aborted.
 UploadOutcome send_upload(const net::HttpClient& http, std::string_view api_base,
-                          std::string_view token, std::string body);
+                          std::string_view token, std::string body,
+                          std::optional<net::TransferAbort> abort = std::nullopt);
 
 // The standard-output line of an uploaded document, line feed included.
 std::string uploaded_line(std::string_view document_id);

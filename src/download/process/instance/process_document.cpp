@@ -43,8 +43,9 @@ auto or_write_failed(F&& body) {
 }
 
 void archive(Worker& worker, const domain::Document& document, const std::string& path) {
-  const swidoc::client::UploadOutcome outcome = swidoc::upload_document(
-      worker.job.swidoc, worker.config, document, path, document_folder(document, worker.config));
+  const swidoc::client::UploadOutcome outcome =
+      swidoc::upload_document(worker.job.swidoc, worker.config, document, path,
+                              document_folder(document, worker.config), worker.job.transfers);
   if (outcome.already_archived()) {
     persistence::record_message(worker.job, document.uuid, domain::Severity::Warning,
                                 "swidoc/file-already-exists");

@@ -19,7 +19,7 @@ inline constexpr std::string_view write_failed = "download/write-failed";
 inline constexpr std::string_view file_overwritten = "download/file-overwritten";
 
 // One worker's share of its job: its own copy of the settings and its own
-// HTTP client for the PDF files.
+// HTTP client for the PDF files, which watches the job's transfer abort.
 struct Worker {
   DownloadJob& job;
   domain::DownloadConfig config;
@@ -31,7 +31,8 @@ struct Worker {
 net::HttpClientOptions pdf_client_options(net::HttpClientOptions base);
 
 // Throws AppError: the link's codes (resolve_pdf_url), download/fetch-failed,
-// shared/network-issues, download/write-failed, or the upload's codes.
+// shared/network-issues, download/write-failed, or the upload's codes;
+// net::HttpError of kind Aborted once the job's transfers are aborted.
 void process_document(Worker& worker, const domain::Document& document);
 
 // GETs `url` without any header of ours and streams a 2xx answer into
@@ -39,7 +40,8 @@ void process_document(Worker& worker, const domain::Document& document);
 // exists at the target. A status outside 2xx, an invalid link, a link of
 // another scheme and a broken body are download/fetch-failed (no answer at
 // all: shared/network-issues); a file that cannot be written,
-// download/write-failed. On failure the target stays as it was.
+// download/write-failed; net::HttpError of kind Aborted when `http` watches an
+// abort flag that is raised. On failure the target stays as it was.
 void fetch_pdf(const net::HttpClient& http, const std::string& url,
                const std::filesystem::path& target, const std::function<void()>& on_existing);
 

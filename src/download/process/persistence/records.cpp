@@ -49,8 +49,11 @@ void move_counters(domain::DownloadCounts& counts, ProcessState state) {
       --counts.running;
       ++counts.failed;
       break;
+    case ProcessState::Cancelled:  // cut off by a cancel: back among those not taken
+      --counts.running;
+      ++counts.pending;
+      break;
     case ProcessState::Pending:
-    case ProcessState::Cancelled:
       break;
   }
 }

@@ -34,7 +34,8 @@ shell::Outgoing done_payload(const domain::DownloadCounts& counts, std::uint32_t
 void emit_document_status(DownloadJob& job, std::string_view uuid, domain::ProcessState state);
 // A worker took the document: Running, then its row's state and start time.
 void start_document(DownloadJob& job, const domain::Document& document);
-// Done or Failed, then its row's state and end time.
+// Done, Failed or Cancelled (aborted by a cancel: counted pending again),
+// then its row's state and end time.
 void finish_document(DownloadJob& job, const domain::Document& document,
                      domain::ProcessState end_state);
 // Counts the message, emits download_message, then stores the row.
