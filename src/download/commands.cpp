@@ -41,7 +41,7 @@ void stop_running_job(DownloadState& state) {
 RunningJob start_job(DownloadJob job, void (*routine)(DownloadJob&)) {
   process::CancelToken token = job.token;
   std::thread task([job = std::move(job), routine]() mutable { routine(job); });
-  return RunningJob(std::move(task), std::move(token));
+  return RunningJob(std::move(task), token);
 }
 
 // The steps start and retry share: the locks in their order, the old job

@@ -160,14 +160,14 @@ void enqueue_documents(queue::DocumentQueue& queue, std::vector<Document> docume
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
                              abaninja::api::AbaClient abaninja, swidoc::SwidocState swidoc,
-                             CancelToken token, net::HttpClientOptions fetch_options) {
+                             const CancelToken& token, net::HttpClientOptions fetch_options) {
   return DownloadJob{std::move(emit),
                      download_id,
                      std::move(config),
                      std::move(database),
                      std::move(abaninja),
                      std::move(swidoc),
-                     std::move(token),
+                     token,
                      std::move(fetch_options),
                      std::make_shared<Counters>(),
                      std::make_shared<queue::DocumentQueue>(),

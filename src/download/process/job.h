@@ -70,6 +70,6 @@ struct DownloadJob {
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
                              abaninja::api::AbaClient abaninja, swidoc::SwidocState swidoc,
-                             CancelToken token, net::HttpClientOptions fetch_options);
+                             const CancelToken& token, net::HttpClientOptions fetch_options);
 
 }  // namespace quillbay::download::process
