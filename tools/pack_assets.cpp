@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,7 @@ static bool hidden(const fs::path& relative) {
                      [](const fs::path& part) { return part.string().starts_with('.'); });
 }
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: pack_assets <dist> <out.cpp>\n";
-    return 2;
-  }
-  const fs::path dist = argv[1];
+static void pack(const fs::path& dist, const fs::path& target) {
   std::vector<fs::path> files;
   if (fs::exists(dist)) {
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
@@ -83,7 +79,21 @@ int main(int argc, char** argv) {
     text.replace(text.find(ret), ret.size(), "return {table, std::size_t{0}};");
     out.str(text);
   }
-  fs::create_directories(fs::path(argv[2]).parent_path());
-  std::ofstream(argv[2], std::ios::binary) << out.str();
+  fs::create_directories(target.parent_path());
+  std::ofstream(target, std::ios::binary) << out.str();
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: pack_assets <dist> <out.cpp>\n";
+    return 2;
+  }
+  try {
+    pack(argv[1], argv[2]);
+  } catch (const std::exception& error) {
+    // An unreadable page file fails the build with its reason, not an abort.
+    std::cerr << "pack_assets: " << error.what() << "\n";
+    return 1;
+  }
   return 0;
 }

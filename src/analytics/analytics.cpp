@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "domain/app_error.h"
+#include "domain/text.h"
 #include "domain/uuid.h"
 
 namespace quillbay::analytics {
@@ -28,17 +29,6 @@ AnalyticsState& state() {
   return *analytics;
 }
 
-std::string replaced(std::string_view text, std::string_view what, std::string_view with) {
-  std::string out;
-  for (std::size_t start = 0;;) {
-    const auto at = text.find(what, start);
-    out.append(text.substr(start, at - start));
-    if (at == std::string_view::npos) return out;
-    out.append(with);
-    start = at + what.size();
-  }
-}
-
 // Cuts the query and fragment of every web address in the text.
 void drop_url_queries(std::string& text) {
   for (const std::string_view scheme : {"https://", "http://"}) {
@@ -56,8 +46,8 @@ void drop_url_queries(std::string& text) {
 // a URL query out of the service even when one slips into a message.
 std::string scrubbed(std::string_view message) {
   const char* home = std::getenv("HOME");
-  std::string text = home && std::string_view(home).size() > 1 ? replaced(message, home, "~")
-                                                               : std::string(message);
+  std::string text(message);
+  if (home && std::string_view(home).size() > 1) domain::replace_all(text, home, "~");
   drop_url_queries(text);
   return text;
 }

@@ -1,4 +1,6 @@
 #pragma once
+// Random identifiers: the OAuth state and nonce, the ids of converted
+// documents, the analytics user. Safe on any thread.
 #include <string>
 
 namespace quillbay::domain {

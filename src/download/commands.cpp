@@ -34,12 +34,6 @@ process::Emit emitter_of(shell::App& app) {
   };
 }
 
-const abaninja::api::AbaClient& signed_in_client(const abaninja::AbaninjaState& state) {
-  const abaninja::api::AbaClient* client = state.client();
-  if (!client) throw new_app_error("abaninja/login-required", "Abaninja user is not signed in");
-  return *client;
-}
-
 void stop_running_job(DownloadState& state) {
   if (std::optional<RunningJob> running = state.take()) cancel_running_job(std::move(*running));
 }
@@ -48,7 +42,7 @@ void stop_running_job(DownloadState& state) {
 RunningJob start_job(DownloadJob job, void (*routine)(DownloadJob&)) {
   process::CancelToken token = job.token;
   std::thread task([job = std::move(job), routine]() mutable { routine(job); });
-  return RunningJob(std::move(task), std::move(token));
+  return RunningJob(std::move(task), token);
 }
 
 // The steps start and retry share: the locks in their order, the old job
@@ -56,7 +50,7 @@ RunningJob start_job(DownloadJob job, void (*routine)(DownloadJob&)) {
 template <class Begin>
 void replace_job(shell::App& app, const DownloadSettings& settings, Begin&& begin) {
   const auto abaninja = app.state<shell::Mutexed<abaninja::AbaninjaState>>().lock();
-  const abaninja::api::AbaClient& client = signed_in_client(*abaninja);
+  const abaninja::api::AbaClient& client = abaninja->signed_in_client();
   const auto downloads = app.state<shell::Mutexed<DownloadState>>().lock();
   stop_running_job(*downloads);
   process::CancelToken token;

@@ -13,8 +13,8 @@ namespace quillbay::download {
 
 class RunningJob {
  public:
-  RunningJob(std::thread task, process::CancelToken token)
-      : task_(std::move(task)), token_(std::move(token)) {}
+  RunningJob(std::thread task, const process::CancelToken& token)
+      : task_(std::move(task)), token_(token) {}
   RunningJob(RunningJob&&) = default;
   RunningJob& operator=(RunningJob&&) = delete;
   RunningJob(const RunningJob&) = delete;

@@ -9,7 +9,11 @@ const std::string_view version = build::version;
 
 namespace {
 
-// The plugin commands the page may call; every other one is refused.
+// The plugin commands the page may call; every other one is refused. Only
+// the plugins that run() registers answer: a permitted command of any other
+// plugin (image, menu, tray, ...) is still refused as not found, and a
+// registered plugin answers only the commands it implements.
+// NOLINTNEXTLINE(readability-function-size): one table, no logic to split.
 std::map<std::string, std::set<std::string>> page_permissions() {
   return {
       {"app",

@@ -1,4 +1,8 @@
 #pragma once
+// The composition root: reads the settings, registers the shell's plugins, the
+// state objects and every feature's commands, then hands the main thread to
+// the shell's loop. Settings that are refused, or a host without its platform
+// layers, end the start with a message and exit code 2.
 #include <memory>
 
 #include "abaninja/login/login_settings.h"

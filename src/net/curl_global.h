@@ -1,4 +1,6 @@
 #pragma once
+// libcurl's process-wide set-up, which must run before any handle exists and
+// is not safe to race; every owner of a curl handle calls it first.
 
 namespace quillbay::net {
 

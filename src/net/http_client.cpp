@@ -41,7 +41,8 @@ using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 void append_line(HeaderList& list, const std::string& line) {
   curl_slist* head = curl_slist_append(list.get(), line.c_str());
   if (head == nullptr) throw std::bad_alloc();
-  list.release();
+  // The old head is now part of the list that `head` starts: not freed.
+  static_cast<void>(list.release());
   list.reset(head);
 }
 

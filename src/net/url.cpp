@@ -114,6 +114,15 @@ bool is_loopback_ipv4(std::string_view host) {
 
 }  // namespace
 
+bool is_http_url(std::string_view text) {
+  try {
+    Url::parse(text);
+    return true;
+  } catch (const UrlError&) {
+    return false;
+  }
+}
+
 bool is_https_or_loopback(const Url& url) {
   const std::string host = domain::lower_ascii(url.host());
   const bool loopback = host == "localhost" || host == "[::1]" || is_loopback_ipv4(host);

@@ -53,6 +53,10 @@ class Url {
   std::optional<std::string> fragment_;
 };
 
+// Whether `text` is what Url::parse accepts: an absolute http or https URL
+// with a host.
+bool is_http_url(std::string_view text);
+
 // https, or http on a loopback host: the addresses a service setting, an
 // update or its download may have.
 bool is_https_or_loopback(const Url& url);

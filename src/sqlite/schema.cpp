@@ -5,6 +5,7 @@ namespace quillbay::sqlite {
 // The history of download jobs: "init" made the first tables, "journal"
 // replaced documents and messages (and emptied the history) when journal
 // documents arrived.
+// NOLINTNEXTLINE(readability-function-size): the stored SQL texts, no logic.
 const std::vector<Migration>& app_migrations() {
   static const std::vector<Migration> migrations = {
       {1, "init", R"sql(

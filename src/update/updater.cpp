@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::string_view log_target = "quillbay::update";
 
-[[noreturn]] void refuse(std::string text) {
+[[noreturn]] void refuse(const std::string& text) {
   log::warn(log_target, text);
-  throw UpdateRefused(std::move(text));
+  throw UpdateRefused(text);
 }
 
 Version running_version(const std::string& text) {

@@ -13,8 +13,8 @@ std::optional<shell::Outgoing> UpdaterPlugin::call(shell::App& app, const std::s
     if (command == "check") return updater_->check();
     if (command == "download_and_install") {
       const std::uint32_t rid = args.u32("rid");
-      updater_->download_and_install(rid, [&app](nlohmann::json payload) {
-        app.emit(std::string(progress_event), std::move(payload));
+      updater_->download_and_install(rid, [&app](const nlohmann::json& payload) {
+        app.emit(std::string(progress_event), payload);
       });
       return nullptr;
     }

@@ -2,7 +2,6 @@
 // What the web-API client's tests share: the fake API, a client pointed at
 // it with a token source of our own, and the log of each test.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "log/log.h"
 #include "oauth/token_source.h"
 #include "support/app_error_of.h"
+#include "support/temp_dir.h"
 
 namespace quillbay::abaninja::api::testing {
 
@@ -45,17 +45,13 @@ class ApiTest : public ::testing::Test {
   static constexpr const char* tenant = "7d1c3a52-0a4e-4c1e-9d7e-5b3f2a1c0e99";
 
   ApiTest() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quillbay-abaninja-api-XXXXXX").string();
-    log_dir_ = ::mkdtemp(pattern.data());
-    log::init(log_dir_);
+    log::init(log_dir_.path());
     endpoints_ = fake.start();
     fake.add_account(fakes::FakeAbaninjaApi::tenant(tenant, "Muster AG", "de-CH"));
   }
   ~ApiTest() override {
     fake.stop();
     log::shutdown();
-    std::filesystem::remove_all(log_dir_);
   }
 
   AbaClient client() const {
@@ -66,7 +62,7 @@ class ApiTest : public ::testing::Test {
   const std::string& api_base() const { return endpoints_.api_base; }
 
   std::string log_text() const {
-    std::ifstream file(log_dir_ / log::file_name);
+    std::ifstream file(log_dir_.path() / log::file_name);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -76,7 +72,7 @@ class ApiTest : public ::testing::Test {
   std::shared_ptr<ScriptedTokens> tokens = std::make_shared<ScriptedTokens>();
 
  private:
-  std::filesystem::path log_dir_;
+  quillbay::testing::TempDir log_dir_;
   fakes::FakeAbaninjaEndpoints endpoints_;
 };
 

@@ -50,6 +50,17 @@ TEST_F(LoginCommandsTest, SignInWithACodeAsThePageDoesIt) {
   expect_no_problems();
 }
 
+TEST_F(LoginCommandsTest, TheTenantsNeedACompletedSignIn) {
+  const nlohmann::json login_required = {{"code", "abaninja/login-required"}};
+  EXPECT_EQ(call("abaninja_tenants").value, login_required);
+
+  ASSERT_EQ(call("abaninja_sign_in", {{"username", otto}, {"password", otto_password}}).value,
+            "otp");
+  EXPECT_EQ(call("abaninja_tenants", {{"withLogos", "."}}).value, login_required);
+  EXPECT_TRUE(log.contains("login-required: Abaninja user is not signed in")) << log.text();
+  expect_no_problems();
+}
+
 TEST_F(LoginCommandsTest, MissingArgumentsAreRefusedBeforeAnythingIsSent) {
   const std::pair<std::string, nlohmann::json> calls[] = {
       {"abaninja_sign_in", {{"username", anna}}},

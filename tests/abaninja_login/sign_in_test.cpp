@@ -17,7 +17,7 @@ TEST_F(SignInTest, SignsInWithoutACodeAndHoldsAnAcceptedToken) {
   EXPECT_TRUE(signed_in());
 
   const auto guard = state().lock();
-  ASSERT_NE(guard->client(), nullptr);
+  ASSERT_NE(guard->signed_in(), nullptr);
   const std::string token = guard->signed_in()->oauth->get_access_token();
   EXPECT_TRUE(idp.token_validator()(token));
   EXPECT_FALSE(idp.token_validator()("at-never-issued"));

@@ -9,25 +9,18 @@
 #include <vector>
 
 #include "log/log.h"
+#include "support/temp_dir.h"
 
 namespace quillbay::analytics::testing {
 
 class LogFolder {
  public:
-  LogFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillbay-log-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-    log::init(folder_);
-  }
-  ~LogFolder() {
-    log::shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  LogFolder() { log::init(folder_.path()); }
+  ~LogFolder() { log::shutdown(); }
 
   // The lines that contain `text`.
   std::vector<std::string> lines_with(const std::string& text) const {
-    std::ifstream in(folder_ / std::string(log::file_name));
+    std::ifstream in(folder_.path() / std::string(log::file_name));
     std::vector<std::string> found;
     for (std::string line; std::getline(in, line);) {
       if (line.find(text) != std::string::npos) found.push_back(line);
@@ -36,7 +29,7 @@ class LogFolder {
   }
 
  private:
-  std::filesystem::path folder_;
+  quillbay::testing::TempDir folder_;
 };
 
 }  // namespace quillbay::analytics::testing

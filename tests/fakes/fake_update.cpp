@@ -53,13 +53,6 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   if (!out.flush()) throw std::runtime_error("cannot write a fixture");
 }
 
-std::filesystem::path make_temp_folder() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "quillbay-minisign-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  return pattern;
-}
-
 }  // namespace
 
 std::string to_base64(const std::string& bytes) {
@@ -70,20 +63,11 @@ std::string to_base64(const std::string& bytes) {
   return text;
 }
 
-MinisignKey::MinisignKey() : folder_(make_temp_folder()) {
-  try {
-    run_minisign(
-        {"-G", "-W", "-p", (folder_ / "key.pub").string(), "-s", (folder_ / "key.sec").string()});
-    public_key_file_ = read_file(folder_ / "key.pub");
-  } catch (...) {
-    std::filesystem::remove_all(folder_);
-    throw;
-  }
-}
-
-MinisignKey::~MinisignKey() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+MinisignKey::MinisignKey() {
+  const auto& folder = folder_.path();
+  run_minisign(
+      {"-G", "-W", "-p", (folder / "key.pub").string(), "-s", (folder / "key.sec").string()});
+  public_key_file_ = read_file(folder / "key.pub");
 }
 
 std::string MinisignKey::public_key_setting() const { return to_base64(public_key_file_); }
@@ -91,12 +75,12 @@ std::string MinisignKey::public_key_setting() const { return to_base64(public_ke
 std::string MinisignKey::sign(const std::string& data, const std::string& trusted_comment,
                               bool legacy) const {
   std::lock_guard lock(signing_);
-  const auto file = folder_ / "data";
-  const auto signature = folder_ / "data.minisig";
+  const auto file = folder_.path() / "data";
+  const auto signature = folder_.path() / "data.minisig";
   write_file(file, data);
   std::vector<std::string> args{"-S",
                                 "-s",
-                                (folder_ / "key.sec").string(),
+                                (folder_.path() / "key.sec").string(),
                                 "-m",
                                 file.string(),
                                 "-x",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fakes/served.h"
+#include "support/temp_dir.h"
 
 namespace quillbay::fakes {
 
@@ -22,7 +23,6 @@ class MinisignKey {
   MinisignKey();
   MinisignKey(const MinisignKey&) = delete;
   MinisignKey& operator=(const MinisignKey&) = delete;
-  ~MinisignKey();
 
   // The public-key file's text (comment line and key line).
   const std::string& public_key_file() const { return public_key_file_; }
@@ -35,7 +35,7 @@ class MinisignKey {
                    bool legacy = false) const;
 
  private:
-  std::filesystem::path folder_;
+  quillbay::testing::TempDir folder_;
   std::string public_key_file_;
   mutable std::mutex signing_;  // one signature file at a time
 };

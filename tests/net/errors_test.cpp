@@ -1,7 +1,6 @@
 #include "net/errors.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "net/test_server.h"
 #include "net/url.h"
 #include "support/app_error_of.h"
+#include "support/temp_dir.h"
 
 namespace quillbay::net {
 namespace {
@@ -19,24 +19,17 @@ namespace {
 // Installs the log in a temporary folder for one test and reads it back.
 class LoggedTest : public ::testing::Test {
  protected:
-  LoggedTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillbay-net-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    log::init(dir_);
-  }
-  ~LoggedTest() override {
-    log::shutdown();
-    std::filesystem::remove_all(dir_);
-  }
+  LoggedTest() { log::init(dir_.path()); }
+  ~LoggedTest() override { log::shutdown(); }
   std::string log_text() const {
-    std::ifstream file(dir_ / log::file_name);
+    std::ifstream file(dir_.path() / log::file_name);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
   }
 
  private:
-  std::filesystem::path dir_;
+  quillbay::testing::TempDir dir_;
 };
 
 using quillbay::testing::app_error_of;

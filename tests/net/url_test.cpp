@@ -38,6 +38,7 @@ TEST(UrlParse, ReadsTheParts) {
   };
   for (const ParseCase& expected : cases) {
     SCOPED_TRACE(expected.text);
+    EXPECT_TRUE(is_http_url(expected.text));
     const Url url = Url::parse(expected.text);
     EXPECT_EQ(url.scheme(), expected.scheme);
     EXPECT_EQ(url.host(), expected.host);
@@ -63,6 +64,7 @@ TEST(UrlParse, RefusesWhatIsNoAbsoluteHttpUrlWithoutQuotingIt) {
   };
   for (const std::string& text : refused) {
     SCOPED_TRACE(text);
+    EXPECT_FALSE(is_http_url(text));
     try {
       Url::parse(text);
       ADD_FAILURE() << "accepted";

@@ -152,10 +152,6 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
 }  // namespace
 
 PrivateKeyring::PrivateKeyring() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "quillbay-keyring-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make the keyring's folder");
-  root_ = pattern;
   for (const char* sub : {"home", "data", "config", "cache", "run", "bus"}) {
     std::filesystem::create_directory(root_ / sub);
   }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace quillbay::testing {
 
 class PrivateKeyring {
@@ -47,7 +49,8 @@ class PrivateKeyring {
   void command(const std::string& line, const std::string& answer);
   void stop();
 
-  std::filesystem::path root_;
+  TempDir folder_;
+  const std::filesystem::path root_ = folder_.path();
   pid_t pid_ = -1;
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;

@@ -2,24 +2,12 @@
 
 #include <cstdlib>
 #include <future>
-#include <random>
 #include <stdexcept>
 
 #include "lib/configuration.h"
 #include "lib/settings.h"
 
 namespace quillbay::testing {
-
-TempDir::TempDir() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("quillbay-test-" + std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 IsolatedHome::IsolatedHome() {
   const std::pair<const char*, std::string> overrides[] = {

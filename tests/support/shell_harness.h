@@ -15,21 +15,9 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "support/temp_dir.h"
 
 namespace quillbay::testing {
-
-// A temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Points HOME and the XDG folders at a temporary folder for as long as it
 // lives, so nothing of the user's is touched.

@@ -13,11 +13,11 @@ namespace {
 
 using fakes::MinisignKey;
 using fakes::to_base64;
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
 const std::string build = "#!/bin/sh\necho 'a new build'\n";
 
-class MinisignTest : public testing::Test {
+class MinisignTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     key_ = new MinisignKey;

@@ -24,6 +24,7 @@
 #include "fakes/fake_analytics.h"
 #include "fakes/fake_update.h"
 #include "net/http_client.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -47,20 +48,14 @@ std::string read_file(const fs::path& path) {
 class RunFolders {
  public:
   RunFolders() {
-    std::string pattern = (fs::temp_directory_path() / "quillbay-e2e-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     for (const char* name : {"install", "config", "data", "runtime", "home"})
-      fs::create_directory(root_ / name);
-    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+      fs::create_directory(root_.path() / name);
+    fs::permissions(root_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   }
-  ~RunFolders() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  fs::path operator/(const char* name) const { return root_ / name; }
+  fs::path operator/(const char* name) const { return root_.path() / name; }
 
  private:
-  fs::path root_;
+  quillbay::testing::TempDir root_;
 };
 
 // The application as a child process whose standard output is read line by line.

@@ -7,24 +7,19 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace quillbay::update::testing {
 
 class InstallFolder {
  public:
   explicit InstallFolder(const std::string& program = "old build", mode_t mode = 0755) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quillbay-install-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
     write(program);
     ::chmod(executable().c_str(), mode);
   }
-  ~InstallFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 
-  const std::filesystem::path& folder() const { return folder_; }
-  std::filesystem::path executable() const { return folder_ / "quillbay"; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
+  std::filesystem::path executable() const { return folder_.path() / "quillbay"; }
 
   std::string contents() const {
     std::ifstream in(executable(), std::ios::binary);
@@ -39,15 +34,16 @@ class InstallFolder {
   }
   // The names in the folder; only the program when nothing was left behind.
   std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder_),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(folder_.path()),
+                      std::filesystem::directory_iterator()));
   }
   void write(const std::string& bytes) const {
     std::ofstream(executable(), std::ios::binary | std::ios::trunc) << bytes;
   }
 
  private:
-  std::filesystem::path folder_;
+  quillbay::testing::TempDir folder_;
 };
 
 }  // namespace quillbay::update::testing

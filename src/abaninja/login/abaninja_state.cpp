@@ -1,10 +1,15 @@
 #include "abaninja/login/abaninja_state.h"
 
+#include "abaninja/login/login_codes.h"
+#include "domain/app_error.h"
+
 namespace quillbay::abaninja::login {
 
-const api::AbaClient* AbaninjaState::client() const {
+const api::AbaClient& AbaninjaState::signed_in_client() const {
   const SignedIn* signed_in = std::get_if<SignedIn>(&value_);
-  return signed_in == nullptr ? nullptr : &signed_in->client;
+  if (signed_in == nullptr)
+    throw new_app_error(login_required_code, "Abaninja user is not signed in");
+  return signed_in->client;
 }
 
 LoginSession* AbaninjaState::login_session() {

@@ -39,8 +39,9 @@ class AbaninjaState {
   void set(Value value) { value_ = std::move(value); }
 
   bool is_signed_in() const { return std::holds_alternative<SignedIn>(value_); }
-  // The web-API client while signed in, else null.
-  const api::AbaClient* client() const;
+  // The web-API client while signed in; otherwise throws AppError
+  // abaninja/login-required, as every command that needs it answers then.
+  const api::AbaClient& signed_in_client() const;
   const SignedIn* signed_in() const { return std::get_if<SignedIn>(&value_); }
   // The session awaiting a one-time code, else null.
   LoginSession* login_session();

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <thread>
 
+#include "abaninja/login/login_codes.h"
+
 namespace quillbay::abaninja::login {
 namespace {
 
@@ -58,7 +60,7 @@ oauth::OAuthConfig abaninja_oauth_config(const std::string& idp_base, const std:
       .client_id = "rpymzwwz-hipra",
       .scope = abaninja_scope(api_base),
       .login_failed_code = "abaninja/login-failed",
-      .login_required_code = "abaninja/login-required",
+      .login_required_code = std::string(login_required_code),
       .token_url = idp_base + "/realms/common/protocol/openid-connect/token",
       .token_content_type = oauth::TokenContentType::FormUrlEncoded,
   };

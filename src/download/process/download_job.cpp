@@ -160,7 +160,7 @@ void enqueue_documents(queue::DocumentQueue& queue, std::vector<Document> docume
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
                              abaninja::api::AbaClient abaninja, swidoc::SwidocState swidoc,
-                             CancelToken token, JobSettings settings) {
+                             const CancelToken& token, JobSettings settings) {
   // The workers' link requests end with their transfers too.
   const net::TransferAbort transfers;
   return DownloadJob{std::move(emit),
@@ -169,7 +169,7 @@ DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::Downl
                      std::move(database),
                      abaninja.watching(transfers),
                      std::move(swidoc),
-                     std::move(token),
+                     token,
                      std::move(settings),
                      transfers,
                      std::make_shared<Counters>(),

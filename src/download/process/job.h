@@ -102,6 +102,6 @@ struct DownloadJob {
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
                              abaninja::api::AbaClient abaninja, swidoc::SwidocState swidoc,
-                             CancelToken token, JobSettings settings);
+                             const CancelToken& token, JobSettings settings);
 
 }  // namespace quillbay::download::process

@@ -64,6 +64,7 @@ void GioOpener::open_file(const std::filesystem::path& file) { launcher_(file_ur
 
 void GioOpener::reveal(const std::vector<std::filesystem::path>& items) {
   std::vector<std::string> uris;
+  uris.reserve(items.size());
   for (const auto& item : items) uris.push_back(file_uri(item));
   if (show_items(uris)) return;
   // No file manager took the items: open each containing folder once.

@@ -210,7 +210,7 @@ class DesktopHost : public Host {
     auto answered = std::make_shared<std::atomic<bool>>(false);
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    return [reply, context, answered](bool ok, Outgoing value) {
+    return [reply, context, answered](bool ok, const Outgoing& value) {
       if (answered->exchange(true)) return;
       post_to_main([reply, context, text = reply_text(ok, value)] {
         JSCValue* result = jsc_value_new_string(context, text.c_str());

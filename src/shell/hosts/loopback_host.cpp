@@ -241,7 +241,7 @@ class LoopbackHost : public Host {
   std::string call(std::string body) {
     auto done = std::make_shared<std::promise<std::string>>();
     auto answer = done->get_future();
-    Reply reply = [done](bool ok, Outgoing value) {
+    Reply reply = [done](bool ok, const Outgoing& value) {
       post_to_main([done, text = reply_text(ok, value)] { done->set_value(text); });
     };
     try {

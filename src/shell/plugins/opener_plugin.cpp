@@ -1,10 +1,9 @@
 #include "shell/plugins/opener_plugin.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 
 #include "domain/text.h"
+#include "net/url.h"
 
 namespace quillbay::shell {
 namespace {
@@ -19,17 +18,6 @@ bool has_space_or_control(std::string_view text) {
                      [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-bool has_host(const std::string& url) {
-  CURLU* parsed = curl_url();
-  if (!parsed) return false;
-  char* host = nullptr;
-  const bool found = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                     curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-  curl_free(host);
-  curl_url_cleanup(parsed);
-  return found;
-}
-
 // The URL as it is handed on, or nothing when the scope does not allow it.
 std::optional<std::string> allowed_url(std::string_view url) {
   const auto colon = url.find(':');
@@ -42,7 +30,7 @@ std::optional<std::string> allowed_url(std::string_view url) {
     return handed_on;
   }
   if (scheme == "http" || scheme == "https") {
-    if (!rest.starts_with("//") || !has_host(handed_on)) return std::nullopt;
+    if (!rest.starts_with("//") || !net::is_http_url(handed_on)) return std::nullopt;
     return handed_on;
   }
   return std::nullopt;

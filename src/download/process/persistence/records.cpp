@@ -6,6 +6,7 @@
 #include "analytics/analytics.h"
 #include "domain/json_codec.h"
 #include "domain/row_codec.h"
+#include "download/process/persistence/event_names.h"
 #include "download/process/persistence/statements.h"
 #include "download/process/persistence/times.h"
 
@@ -132,7 +133,7 @@ shell::Outgoing done_payload(const domain::DownloadCounts& counts, std::uint32_t
 void emit_document_status(DownloadJob& job, std::string_view uuid, ProcessState state) {
   std::lock_guard lock(job.counters->mutex);
   move_counters(job.counters->counts, state);
-  emit_dropping_failure(job, "download_status",
+  emit_dropping_failure(job, status_event,
                         status_payload(job.counters->counts, job.download_id, uuid, state));
 }
 
@@ -155,8 +156,7 @@ void record_message(DownloadJob& job, std::string_view uuid, domain::Severity se
     if (severity == domain::Severity::Warning) ++job.counters->counts.warnings;
     if (severity == domain::Severity::Error) ++job.counters->counts.errors;
   }
-  emit_dropping_failure(job, "download_message",
-                        message_payload(job.download_id, uuid, severity, code));
+  emit_dropping_failure(job, message_event, message_payload(job.download_id, uuid, severity, code));
   execute_dropping_failure(*job.database, sql::insert_message,
                            {std::int64_t{job.download_id}, std::string(uuid), stored_now(),
                             to_sql_value(severity), std::string(code)});
@@ -172,7 +172,7 @@ void update_download_state(DownloadJob& job, ProcessState state) {
 bool finish_download(DownloadJob& job, bool cancelled) {
   std::lock_guard lock(job.counters->mutex);
   const ProcessState state = end_state_of(job.counters->counts, cancelled);
-  emit_dropping_failure(job, "download_done",
+  emit_dropping_failure(job, done_event,
                         done_payload(job.counters->counts, job.download_id, state, nullptr));
   return store_end(job, state);
 }
@@ -180,7 +180,7 @@ bool finish_download(DownloadJob& job, bool cancelled) {
 void fail_download(DownloadJob& job, const AppError& error) {
   std::lock_guard lock(job.counters->mutex);
   emit_dropping_failure(
-      job, "download_done",
+      job, done_event,
       done_payload(job.counters->counts, job.download_id, ProcessState::Failed, &error.code()));
   store_end(job, ProcessState::Failed);
 }
