@@ -49,7 +49,7 @@ function coreTime(page: Page) {
   page.on("requestfinished", onFinished);
   return {
     taken: () => total,
-    reset: () => ((total = 0), sent.clear()),
+    reset: () => (total = 0),
     stop: () => (page.off("request", onRequest), page.off("requestfinished", onFinished)),
   };
 }

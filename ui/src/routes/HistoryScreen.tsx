@@ -1,6 +1,7 @@
 import { getRouteApi, useRouter } from "@tanstack/react-router";
 import { format, isSameDay } from "date-fns";
 import { Trash2 } from "lucide-react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { DownloadRecord } from "../bridge";
 import { AsyncActions } from "../components/AsyncActions";
@@ -9,6 +10,7 @@ import { HistoryCard } from "../components/HistoryCard";
 import { ShowDetailsLink } from "../components/ShowDetailsLink";
 import { dateLocale } from "../dateLocale";
 import { useBusyAction } from "../hooks/useBusyAction";
+import { useVirtualRows } from "../hooks/useVirtualRows";
 import { confirmWarning } from "../lib/confirmWarning";
 import { formatDateText, parseIsoDate } from "../lib/dateText";
 import { deleteAllDownloads } from "../lib/historyDatabase";
@@ -34,12 +36,68 @@ export function rangeText({ rangeFrom, rangeTo }: DownloadRecord): string {
 
 const cell = "px-2 py-2 text-left align-middle whitespace-nowrap";
 
+/** A row's height before it is measured: the badge and the cell's padding. */
+const ROW_HEIGHT = 41;
+
+/** Holds the height of the rows left out above or below those drawn; no row to assistive technology. */
+function Spacer({ height }: { height: number }) {
+  if (height <= 0) return null;
+  return (
+    <tr aria-hidden="true" style={{ height }}>
+      <td colSpan={5} className="p-0" />
+    </tr>
+  );
+}
+
+/** The jobs' rows; only those in view are drawn, and each tells its place among all of them. */
+function JobRows({ downloads, scroller }: {
+  downloads: DownloadRecord[];
+  /** The card's scrolling content, once it is there. */
+  scroller: HTMLDivElement | null;
+}) {
+  const virtualizer = useVirtualRows(downloads.length, scroller, () => ROW_HEIGHT);
+  const items = virtualizer.getVirtualItems();
+  const now = new Date();
+  const above = items.length > 0 ? items[0].start : 0;
+  const below = items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
+  return (
+    <tbody>
+      <Spacer height={above} />
+      {items.map((item) => {
+        const download = downloads[item.index];
+        return (
+          <tr
+            key={download.id}
+            data-index={item.index}
+            ref={virtualizer.measureElement}
+            // The heading row is the first.
+            aria-rowindex={item.index + 2}
+            className="border-b last:border-0"
+          >
+            <td className={cell}>
+              <StateBadge state={download.state} />
+            </td>
+            <td className={cell}>{startText(download.startedAt, now)}</td>
+            <td className={`${cell} max-w-48 truncate`}>{download.tenantName}</td>
+            <td className={cell}>{rangeText(download)}</td>
+            <td className={`${cell} text-right`}>
+              <ShowDetailsLink downloadId={download.id} />
+            </td>
+          </tr>
+        );
+      })}
+      <Spacer height={below} />
+    </tbody>
+  );
+}
+
 export function HistoryScreen() {
   const { t } = useTranslation();
   const router = useRouter();
   const downloads = route.useLoaderData();
   const [busy, run] = useBusyAction();
-  const now = new Date();
+  // In state: the rows below measure their view before a ref to it would be set.
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
 
   const deleteHistory = () =>
     run(async () => {
@@ -52,6 +110,7 @@ export function HistoryScreen() {
   return (
     <HistoryCard
       title={t("history/overview/title")}
+      contentRef={setScroller}
       footer={
         <>
           <span />
@@ -70,9 +129,9 @@ export function HistoryScreen() {
         </>
       }
     >
-      <table className="w-full text-sm" data-testid="downloads">
+      <table className="w-full text-sm" data-testid="downloads" aria-rowcount={downloads.length + 1}>
         <thead className="border-b">
-          <tr className="text-muted-foreground">
+          <tr className="text-muted-foreground" aria-rowindex={1}>
             <th className={`${cell} font-medium`}>{t("history/state/label")}</th>
             <th className={`${cell} font-medium`}>{t("history/overview/started-at")}</th>
             <th className={`${cell} font-medium`}>{t("history/overview/tenant")}</th>
@@ -80,21 +139,7 @@ export function HistoryScreen() {
             <th className={cell} />
           </tr>
         </thead>
-        <tbody>
-          {downloads.map((download) => (
-            <tr key={download.id} className="border-b last:border-0">
-              <td className={cell}>
-                <StateBadge state={download.state} />
-              </td>
-              <td className={cell}>{startText(download.startedAt, now)}</td>
-              <td className={`${cell} max-w-48 truncate`}>{download.tenantName}</td>
-              <td className={cell}>{rangeText(download)}</td>
-              <td className={`${cell} text-right`}>
-                <ShowDetailsLink downloadId={download.id} />
-              </td>
-            </tr>
-          ))}
-        </tbody>
+        <JobRows downloads={downloads} scroller={scroller} />
         {downloads.length === 0 && (
           <caption className="caption-bottom py-4 text-sm text-muted-foreground">
             {t("history/overview/no-downloads")}
