@@ -26,12 +26,14 @@ const route = getRouteApi("/history/$downloadId");
 
 type Row = { kind: "document"; document: DocumentRecord } | { kind: "message"; document: DocumentRecord; message: MessageRecord };
 
-/** The screen's lines: each document, then its messages. */
+/** The screen's lines: each document, then its messages; one pass, a job may hold a hundred thousand. */
 function rowsOf(documents: DocumentRecord[]): Row[] {
-  return documents.flatMap((document) => [
-    { kind: "document" as const, document },
-    ...document.messages.map((message) => ({ kind: "message" as const, document, message })),
-  ]);
+  const rows: Row[] = [];
+  for (const document of documents) {
+    rows.push({ kind: "document", document });
+    for (const message of document.messages) rows.push({ kind: "message", document, message });
+  }
+  return rows;
 }
 
 function Summary({ documents }: { documents: DocumentRecord[] }) {
