@@ -73,6 +73,26 @@ async function frameTimed(page: Page, run: () => Promise<unknown>, selector: str
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value: number) => `${value.toFixed(0)} ms`;
 
+/** Scrolls the screen's list 400 px a frame for 2 s: the intervals between frames while it moves. */
+async function scrolled(page: Page) {
+  const frames = await page.evaluate(async () => {
+    const scroller = document.querySelector('[data-testid="history-content"]')!;
+    const stamps: number[] = [];
+    const end = performance.now() + 2000;
+    await new Promise<void>((resolve) => {
+      const step = (now: number) => {
+        stamps.push(now);
+        scroller.scrollTop += 400;
+        if (now < end) requestAnimationFrame(step);
+        else resolve();
+      };
+      requestAnimationFrame(step);
+    });
+    return stamps.slice(1).map((stamp, i) => stamp - stamps[i]);
+  });
+  return `scrolling 400 px a frame for 2 s: ${frames.length} frames, median ${ms(median(frames))}, longest ${ms(Math.max(...frames))}`;
+}
+
 async function measure(page: Page, context: BrowserContext) {
   // Each request of the web API waits as a real one would, so the retried job runs through the 8 s watched.
   const services = await startFakeServices([{ path: "*", delayMs: 20 }]);
@@ -91,30 +111,14 @@ async function measure(page: Page, context: BrowserContext) {
     );
     const jobRows = await page.locator('[data-testid="downloads"] tbody a[href^="/history/"]').count();
     console.log(`history overview, ${JOBS + 1} jobs: first rows after ${overview} (${jobRows} rows drawn)`);
+    console.log(`history overview, ${await scrolled(page)}`);
+    await page.getByTestId("history-content").evaluate((content) => content.scrollTo(0, 0));
 
     const firstRows = await frameTimed(page, () => page.locator(`a[href="/history/${BIG_JOB}"]`).click(), '[data-testid="document"]');
     const drawn = await page.getByTestId("document").count();
     console.log(`details, ${DOCUMENTS} documents and ${MESSAGES} messages: first rows after ${firstRows} (${drawn} document rows drawn)`);
 
-    // Scrolling through the list: the intervals between frames while it moves.
-    const frames = await page.evaluate(async () => {
-      const scroller = document.querySelector('[data-testid="history-content"]')!;
-      const stamps: number[] = [];
-      const end = performance.now() + 2000;
-      await new Promise<void>((resolve) => {
-        const step = (now: number) => {
-          stamps.push(now);
-          scroller.scrollTop += 400;
-          if (now < end) requestAnimationFrame(step);
-          else resolve();
-        };
-        requestAnimationFrame(step);
-      });
-      return stamps.slice(1).map((stamp, i) => stamp - stamps[i]);
-    });
-    console.log(
-      `details, scrolling 400 px a frame for 2 s: ${frames.length} frames, median ${ms(median(frames))}, longest ${ms(Math.max(...frames))}`,
-    );
+    console.log(`details, ${await scrolled(page)}`);
 
     // Live reloads: sign in, retry the job, and time each reload the refresh stamp asks for.
     await page.getByTestId("close").click();
