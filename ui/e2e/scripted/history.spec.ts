@@ -165,6 +165,19 @@ test.describe("a long history", () => {
     }
     await expect(focused).toHaveAttribute("href", `/history/${JOBS}`);
   });
+
+  test("a focused job's link stays while the list scrolls away, and Tab goes on from it", async ({ page, history }) => {
+    history.add({ downloads: many() });
+    await visit(page, "/history/");
+    const focused = page.locator(":focus");
+    await link(page, 70).focus();
+    await page.getByTestId("history-content").evaluate((content) => content.scrollTo(0, content.scrollHeight));
+    await expect(link(page, 1)).toBeInViewport();
+    await expect(focused).toHaveAttribute("href", "/history/70");
+    await page.keyboard.press("Tab");
+    await expect(focused).toHaveAttribute("href", "/history/69");
+    await expect(focused).toBeInViewport();
+  });
 });
 
 const START = "2025-03-04T09:00:00.500+00:00";

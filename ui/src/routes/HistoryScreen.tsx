@@ -1,7 +1,7 @@
 import { getRouteApi, useRouter } from "@tanstack/react-router";
 import { format, isSameDay } from "date-fns";
 import { Trash2 } from "lucide-react";
-import { useState } from "react";
+import { Fragment, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { DownloadRecord } from "../bridge";
 import { AsyncActions } from "../components/AsyncActions";
@@ -58,35 +58,36 @@ function JobRows({ downloads, scroller }: {
   const virtualizer = useVirtualRows(downloads.length, scroller, () => ROW_HEIGHT);
   const items = virtualizer.getVirtualItems();
   const now = new Date();
-  const above = items.length > 0 ? items[0].start : 0;
-  const below = items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
+  // Rows left out lie between those drawn: above them, below them, and around a focused row kept.
+  const endOf = (position: number) => (position > 0 ? items[position - 1].end : 0);
   return (
     <tbody>
-      <Spacer height={above} />
-      {items.map((item) => {
+      {items.map((item, position) => {
         const download = downloads[item.index];
         return (
-          <tr
-            key={download.id}
-            data-index={item.index}
-            ref={virtualizer.measureElement}
-            // The heading row is the first.
-            aria-rowindex={item.index + 2}
-            className="border-b last:border-0"
-          >
-            <td className={cell}>
-              <StateBadge state={download.state} />
-            </td>
-            <td className={cell}>{startText(download.startedAt, now)}</td>
-            <td className={`${cell} max-w-48 truncate`}>{download.tenantName}</td>
-            <td className={cell}>{rangeText(download)}</td>
-            <td className={`${cell} text-right`}>
-              <ShowDetailsLink downloadId={download.id} />
-            </td>
-          </tr>
+          <Fragment key={download.id}>
+            <Spacer height={item.start - endOf(position)} />
+            <tr
+              data-index={item.index}
+              ref={virtualizer.measureElement}
+              // The heading row is the first.
+              aria-rowindex={item.index + 2}
+              className="border-b last:border-0"
+            >
+              <td className={cell}>
+                <StateBadge state={download.state} />
+              </td>
+              <td className={cell}>{startText(download.startedAt, now)}</td>
+              <td className={`${cell} max-w-48 truncate`}>{download.tenantName}</td>
+              <td className={cell}>{rangeText(download)}</td>
+              <td className={`${cell} text-right`}>
+                <ShowDetailsLink downloadId={download.id} />
+              </td>
+            </tr>
+          </Fragment>
         );
       })}
-      <Spacer height={below} />
+      <Spacer height={virtualizer.getTotalSize() - endOf(items.length)} />
     </tbody>
   );
 }
