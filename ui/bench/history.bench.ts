@@ -135,25 +135,28 @@ async function measure(page: Page, context: BrowserContext) {
     await page.getByTestId("document").first().waitFor();
 
     // A reload is three statements, from the documents' to the job's; it ends with the frame drawn after it.
+    // A reload may start before the one before it has ended: each job's row ends the oldest reload.
     const reloads: number[] = [];
     const waits: number[] = [];
+    const started: number[] = [];
+    let overlapping = 0;
     const core = coreTime(page);
-    let started: number | null = null;
     const statement = (body: string | null) => /FROM (\w+)/.exec(body ?? "")?.[1];
     page.on("request", (request) => {
-      if (request.url().includes("/ipc") && statement(request.postData()) === "documents") {
-        started = Date.now();
-        core.reset();
-      }
+      if (!request.url().includes("/ipc") || statement(request.postData()) !== "documents") return;
+      if (started.length > 0) overlapping++;
+      started.push(Date.now());
+      core.reset();
     });
     page.on("requestfinished", async (request) => {
-      if (started === null || statement(request.postData()) !== "downloads") return;
-      const since = started;
-      started = null;
+      if (started.length === 0 || statement(request.postData()) !== "downloads") return;
+      const since = started.shift()!;
+      // The core's share is known only of a reload that ran alone.
+      const alone = started.length === 0;
       const waited = core.taken();
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve))).catch(() => undefined);
       reloads.push(Date.now() - since);
-      waits.push(waited);
+      if (alone) waits.push(waited);
     });
     await page.getByRole("button", { name: "Actions" }).click();
     await page.getByRole("menuitem", { name: "Retry" }).click();
@@ -162,7 +165,7 @@ async function measure(page: Page, context: BrowserContext) {
       reloads.length === 0
         ? "details, live reloads while the job runs: none in 8 s"
         : `details, live reloads while the job runs: ${reloads.length} in 8 s, median ${ms(median(reloads))}, longest ${ms(Math.max(...reloads))}` +
-            ` (median ${ms(median(waits))} of them waiting for the core)`,
+            ` (${overlapping} started before the one before ended; of those alone, median ${waits.length ? ms(median(waits)) : "-"} waiting for the core)`,
     );
     core.stop();
     await page.evaluate(() => window.__QUILLBAY__!.invoke("download_cancel"));
