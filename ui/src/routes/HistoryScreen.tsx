@@ -39,7 +39,7 @@ const cell = "px-2 py-2 text-left align-middle whitespace-nowrap";
 /** A row's height before it is measured: the badge and the cell's padding. */
 const ROW_HEIGHT = 41;
 
-/** Holds the height of the rows left out above or below those drawn; no row to assistive technology. */
+/** Holds the height of rows left out between those drawn; no row to assistive technology. */
 function Spacer({ height }: { height: number }) {
   if (height <= 0) return null;
   return (
