@@ -148,6 +148,63 @@ test("deleting the whole history asks first: declined keeps it, confirmed emptie
   ]);
 });
 
+test.describe("a long history", () => {
+  test.use({ timezoneId: "UTC" });
+  const JOBS = 80;
+  // Job i started i days after New Year 2025, so the newest, job 80, comes first.
+  const many = () =>
+    Array.from({ length: JOBS }, (_, i) => job(i + 1, new Date(Date.UTC(2025, 0, 1 + i, 8)).toISOString().replace(".000Z", "+00:00")));
+  const link = (page: Page, id: number) => page.locator(`[data-testid="downloads"] a[href="/history/${id}"]`);
+
+  test("draws the jobs in view, tells its length, and reaches the last job by scrolling", async ({ page, history }) => {
+    history.add({ downloads: many() });
+    await visit(page, "/history/");
+    await expect(rows(page).first()).toContainText("21.03.2025 08:00");
+    const drawn = await rows(page).count();
+    expect(drawn).toBeLessThan(JOBS);
+    await expect(page.getByTestId("downloads")).toHaveAttribute("aria-rowcount", String(JOBS + 1));
+
+    await page.getByTestId("history-content").evaluate((content) => content.scrollTo(0, content.scrollHeight));
+    await expect(link(page, 1)).toBeInViewport();
+    const last = rows(page).filter({ has: page.locator('a[href="/history/1"]') });
+    await expect(last).toHaveText(/^Done\s*01\.01\.2025 08:00\s*Muster AG\s*01\.01\.2025 - 31\.12\.2025\s*Show details$/);
+    await expect(last).toHaveAttribute("aria-rowindex", String(JOBS + 1));
+  });
+
+  test("a keyboard user tabs through every job's link in order, and back", async ({ page, history }) => {
+    history.add({ downloads: many() });
+    await visit(page, "/history/");
+    const focused = page.locator(":focus");
+    await link(page, JOBS).focus();
+    for (let id = JOBS; id > 1; id--) {
+      await expect(focused).toHaveAttribute("href", `/history/${id}`);
+      await page.keyboard.press("Tab");
+    }
+    await expect(focused).toHaveAttribute("href", "/history/1");
+    await page.keyboard.press("Tab");
+    await expect(focused).toHaveAccessibleName("Actions");
+    await page.keyboard.press("Shift+Tab");
+    for (let id = 1; id < JOBS; id++) {
+      await expect(focused).toHaveAttribute("href", `/history/${id}`);
+      await page.keyboard.press("Shift+Tab");
+    }
+    await expect(focused).toHaveAttribute("href", `/history/${JOBS}`);
+  });
+
+  test("a focused job's link stays while the list scrolls away, and Tab goes on from it", async ({ page, history }) => {
+    history.add({ downloads: many() });
+    await visit(page, "/history/");
+    const focused = page.locator(":focus");
+    await link(page, 70).focus();
+    await page.getByTestId("history-content").evaluate((content) => content.scrollTo(0, content.scrollHeight));
+    await expect(link(page, 1)).toBeInViewport();
+    await expect(focused).toHaveAttribute("href", "/history/70");
+    await page.keyboard.press("Tab");
+    await expect(focused).toHaveAttribute("href", "/history/69");
+    await expect(focused).toBeInViewport();
+  });
+});
+
 const START = "2025-03-04T09:00:00.500+00:00";
 
 /** A retried job: one document failed in its first run and is done now; one warning counts. */

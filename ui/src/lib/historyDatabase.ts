@@ -92,12 +92,16 @@ export async function readDownload(id: number): Promise<DownloadRecord | null> {
 export async function readDocuments(id: number): Promise<DocumentRecord[]> {
   const documents = await select<DocumentRow>("SELECT * FROM documents WHERE download_id = ? ORDER BY date DESC", [id]);
   const messages = await select<MessageRow>("SELECT * FROM messages WHERE download_id = ? ORDER BY instant DESC", [id]);
-  const byDocument = new Map<string, MessageRecord[]>(documents.map((row) => [row.uuid, []]));
+  // Keyed by the documents that have messages, a few of a large job's; a message of no listed
+  // document is never picked up.
+  const byDocument = new Map<string, MessageRecord[]>();
   for (const { document_uuid, instant, severity, code } of messages) {
-    // A message of no listed document is dropped.
-    byDocument.get(document_uuid)?.push({ instant, severity, code });
+    const message = { instant, severity, code };
+    const ofDocument = byDocument.get(document_uuid);
+    if (ofDocument) ofDocument.push(message);
+    else byDocument.set(document_uuid, [message]);
   }
-  return documents.map((row) => documentRecord(row, byDocument.get(row.uuid)!));
+  return documents.map((row) => documentRecord(row, byDocument.get(row.uuid) ?? []));
 }
 
 /** One job's records; the statements run one after another, and those done stay done. */

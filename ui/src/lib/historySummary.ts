@@ -14,12 +14,11 @@ export function isStale(message: MessageRecord, document: DocumentRecord): boole
   return started !== null && instant !== null && instant < started;
 }
 
-/** Counted unless it lies before or at its document's latest start. */
-function counts(message: MessageRecord, document: DocumentRecord): boolean {
-  if (document.startedAt === null) return true;
-  const started = parseInstant(document.startedAt);
+/** Counted unless it lies before or at its document's latest start, `started` (none: always counted). */
+function counts(message: MessageRecord, started: Date | null): boolean {
+  if (started === null) return true;
   const instant = parseInstant(message.instant);
-  return started === null || instant === null || instant > started;
+  return instant === null || instant > started;
 }
 
 export interface JobSummary {
@@ -37,8 +36,11 @@ export function summarize(documents: DocumentRecord[]): JobSummary {
     if (document.state === ProcessState.Pending) summary.pending++;
     else if (document.state === ProcessState.Running) summary.running++;
     else if (document.state === ProcessState.Done) summary.done++;
+    if (document.messages.length === 0) continue;
+    // The start is read once for all of its document's messages.
+    const started = document.startedAt === null ? null : parseInstant(document.startedAt);
     for (const message of document.messages) {
-      if (!counts(message, document)) continue;
+      if (!counts(message, started)) continue;
       if (message.severity === Severity.Warning) summary.warnings++;
       else if (message.severity === Severity.Error) summary.errors++;
     }

@@ -1,5 +1,4 @@
 import { getRouteApi, useRouter } from "@tanstack/react-router";
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { File, FolderOpen, Info, RotateCcw, SquareX, Trash2, TriangleAlert } from "lucide-react";
 import { ContextMenu } from "radix-ui";
 import { memo, useMemo, useState, type KeyboardEvent } from "react";
@@ -14,6 +13,7 @@ import { HistoryCard } from "../components/HistoryCard";
 import { dateLocale } from "../dateLocale";
 import { useAction } from "../hooks/useAction";
 import { useLiveRefresh } from "../hooks/useLiveRefresh";
+import { useVirtualRows } from "../hooks/useVirtualRows";
 import { confirmWarning } from "../lib/confirmWarning";
 import { deleteDownload } from "../lib/historyDatabase";
 import { isStale, summarize } from "../lib/historySummary";
@@ -26,12 +26,14 @@ const route = getRouteApi("/history/$downloadId");
 
 type Row = { kind: "document"; document: DocumentRecord } | { kind: "message"; document: DocumentRecord; message: MessageRecord };
 
-/** The screen's lines: each document, then its messages. */
+/** The screen's lines: each document, then its messages; one pass, a job may hold a hundred thousand. */
 function rowsOf(documents: DocumentRecord[]): Row[] {
-  return documents.flatMap((document) => [
-    { kind: "document" as const, document },
-    ...document.messages.map((message) => ({ kind: "message" as const, document, message })),
-  ]);
+  const rows: Row[] = [];
+  for (const document of documents) {
+    rows.push({ kind: "document", document });
+    for (const message of document.messages) rows.push({ kind: "message", document, message });
+  }
+  return rows;
 }
 
 function Summary({ documents }: { documents: DocumentRecord[] }) {
@@ -139,7 +141,7 @@ const DocumentRow = memo(function DocumentRow({ document, download }: {
 
 const MessageLine = memo(MessageRow);
 
-/** The documents and their messages; only the lines in view are drawn, a job may hold ten thousand. */
+/** The documents and their messages; only the lines in view are drawn. */
 function DocumentLines({ documents, download, scroller }: {
   documents: DocumentRecord[];
   download: DownloadRecord | null;
@@ -147,13 +149,7 @@ function DocumentLines({ documents, download, scroller }: {
   scroller: HTMLDivElement | null;
 }) {
   const rows = useMemo(() => rowsOf(documents), [documents]);
-  // eslint-disable-next-line react-hooks/incompatible-library -- the page is not built with React Compiler
-  const virtualizer = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scroller,
-    estimateSize: (index) => (rows[index].kind === "document" ? 37 : 20),
-    overscan: 12,
-  });
+  const virtualizer = useVirtualRows(rows.length, scroller, (index) => (rows[index].kind === "document" ? 37 : 20));
   return (
     <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
       {virtualizer.getVirtualItems().map((item) => {

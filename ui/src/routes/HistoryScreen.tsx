@@ -1,6 +1,7 @@
 import { getRouteApi, useRouter } from "@tanstack/react-router";
 import { format, isSameDay } from "date-fns";
 import { Trash2 } from "lucide-react";
+import { Fragment, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { DownloadRecord } from "../bridge";
 import { AsyncActions } from "../components/AsyncActions";
@@ -9,6 +10,7 @@ import { HistoryCard } from "../components/HistoryCard";
 import { ShowDetailsLink } from "../components/ShowDetailsLink";
 import { dateLocale } from "../dateLocale";
 import { useAction } from "../hooks/useAction";
+import { useVirtualRows } from "../hooks/useVirtualRows";
 import { confirmWarning } from "../lib/confirmWarning";
 import { formatDateText, parseIsoDate } from "../lib/dateText";
 import { deleteAllDownloads } from "../lib/historyDatabase";
@@ -36,11 +38,71 @@ export function rangeText({ rangeFrom, rangeTo }: DownloadRecord): string {
 // name gives up its room, so that the link into a job stays inside the card.
 const cell = "px-2 py-2 text-left align-middle md:whitespace-nowrap";
 
+/** A row's height before it is measured: the badge and the cell's padding. */
+const ROW_HEIGHT = 41;
+
+/** Holds the height of rows left out between those drawn; no row to assistive technology. */
+function Spacer({ height }: { height: number }) {
+  if (height <= 0) return null;
+  return (
+    <tr aria-hidden="true" style={{ height }}>
+      <td colSpan={5} className="p-0" />
+    </tr>
+  );
+}
+
+/** The jobs' rows; only those in view are drawn, and each tells its place among all of them. */
+function JobRows({ downloads, scroller }: {
+  downloads: DownloadRecord[];
+  /** The card's scrolling content, once it is there. */
+  scroller: HTMLDivElement | null;
+}) {
+  const virtualizer = useVirtualRows(downloads.length, scroller, () => ROW_HEIGHT);
+  const items = virtualizer.getVirtualItems();
+  const now = new Date();
+  // Rows left out lie between those drawn: above them, below them, and around a focused row kept.
+  const endOf = (position: number) => (position > 0 ? items[position - 1].end : 0);
+  return (
+    <tbody>
+      {items.map((item, position) => {
+        const download = downloads[item.index];
+        return (
+          <Fragment key={download.id}>
+            <Spacer height={item.start - endOf(position)} />
+            <tr
+              data-index={item.index}
+              ref={virtualizer.measureElement}
+              // The heading row is the first.
+              aria-rowindex={item.index + 2}
+              className="border-b last:border-0"
+            >
+              <td className={cell}>
+                <StateBadge state={download.state} />
+              </td>
+              <td className={cell}>{startText(download.startedAt, now)}</td>
+              <td className={`${cell} w-full max-w-0 truncate`} title={download.tenantName}>
+                {download.tenantName}
+              </td>
+              {/* Wide enough that a wrapped range breaks only after its dash. */}
+              <td className={`${cell} min-w-28`}>{rangeText(download)}</td>
+              <td className={`${cell} text-right whitespace-nowrap`}>
+                <ShowDetailsLink downloadId={download.id} />
+              </td>
+            </tr>
+          </Fragment>
+        );
+      })}
+      <Spacer height={virtualizer.getTotalSize() - endOf(items.length)} />
+    </tbody>
+  );
+}
+
 export function HistoryScreen() {
   const { t } = useTranslation();
   const router = useRouter();
   const downloads = route.useLoaderData();
-  const now = new Date();
+  // In state: the rows below measure their view before a ref to it would be set.
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
 
   const deleteHistory = useAction(async () => {
     if (await confirmWarning(t("history/overview/delete-confirm"))) {
@@ -52,6 +114,7 @@ export function HistoryScreen() {
   return (
     <HistoryCard
       title={t("history/overview/title")}
+      contentRef={setScroller}
       footer={
         <>
           <span />
@@ -70,9 +133,9 @@ export function HistoryScreen() {
         </>
       }
     >
-      <table className="w-full text-sm" data-testid="downloads">
+      <table className="w-full text-sm" data-testid="downloads" aria-rowcount={downloads.length + 1}>
         <thead className="border-b">
-          <tr className="text-muted-foreground">
+          <tr className="text-muted-foreground" aria-rowindex={1}>
             <th className={`${cell} font-medium`}>{t("history/state/label")}</th>
             <th className={`${cell} font-medium`}>{t("history/overview/started-at")}</th>
             <th className={`${cell} font-medium`}>{t("history/overview/tenant")}</th>
@@ -80,24 +143,7 @@ export function HistoryScreen() {
             <th className={cell} />
           </tr>
         </thead>
-        <tbody>
-          {downloads.map((download) => (
-            <tr key={download.id} className="border-b last:border-0">
-              <td className={cell}>
-                <StateBadge state={download.state} />
-              </td>
-              <td className={cell}>{startText(download.startedAt, now)}</td>
-              <td className={`${cell} w-full max-w-0 truncate`} title={download.tenantName}>
-                {download.tenantName}
-              </td>
-              {/* Wide enough that a wrapped range breaks only after its dash. */}
-              <td className={`${cell} min-w-28`}>{rangeText(download)}</td>
-              <td className={`${cell} text-right whitespace-nowrap`}>
-                <ShowDetailsLink downloadId={download.id} />
-              </td>
-            </tr>
-          ))}
-        </tbody>
+        <JobRows downloads={downloads} scroller={scroller} />
         {downloads.length === 0 && (
           <caption className="caption-bottom py-4 text-sm text-muted-foreground">
             {t("history/overview/no-downloads")}
