@@ -159,7 +159,7 @@ void enqueue_documents(queue::DocumentQueue& queue, std::vector<Document> docume
 
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
-                             abaninja::api::AbaClient abaninja, swidoc::SwidocState swidoc,
+                             const abaninja::api::AbaClient& abaninja, swidoc::SwidocState swidoc,
                              const CancelToken& token, JobSettings settings) {
   // The workers' link requests end with their transfers too.
   const net::TransferAbort transfers;

@@ -101,7 +101,7 @@ struct DownloadJob {
 // A job with a zeroed counter record, an empty queue and no path in use.
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
-                             abaninja::api::AbaClient abaninja, swidoc::SwidocState swidoc,
+                             const abaninja::api::AbaClient& abaninja, swidoc::SwidocState swidoc,
                              const CancelToken& token, JobSettings settings);
 
 }  // namespace quillbay::download::process
