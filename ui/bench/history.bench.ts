@@ -64,7 +64,10 @@ async function frameTimed(page: Page, run: () => Promise<unknown>, selector: str
   await run();
   await page.waitForFunction((css) => document.querySelector(css) !== null, selector);
   const total = await page.evaluate(
-    () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now() - (window as unknown as { __t0: number }).__t0))),
+    () =>
+      new Promise<number>((resolve) =>
+        requestAnimationFrame(() => resolve(performance.now() - (window as unknown as { __t0: number }).__t0)),
+      ),
   );
   core.stop();
   return `${ms(total)} (${ms(core.taken())} of them waiting for the core)`;
@@ -114,9 +117,15 @@ async function measure(page: Page, context: BrowserContext) {
     console.log(`history overview, ${await scrolled(page)}`);
     await page.getByTestId("history-content").evaluate((content) => content.scrollTo(0, 0));
 
-    const firstRows = await frameTimed(page, () => page.locator(`a[href="/history/${BIG_JOB}"]`).click(), '[data-testid="document"]');
+    const firstRows = await frameTimed(
+      page,
+      () => page.locator(`a[href="/history/${BIG_JOB}"]`).click(),
+      '[data-testid="document"]',
+    );
     const drawn = await page.getByTestId("document").count();
-    console.log(`details, ${DOCUMENTS} documents and ${MESSAGES} messages: first rows after ${firstRows} (${drawn} document rows drawn)`);
+    console.log(
+      `details, ${DOCUMENTS} documents and ${MESSAGES} messages: first rows after ${firstRows} (${drawn} document rows drawn)`,
+    );
 
     console.log(`details, ${await scrolled(page)}`);
 
@@ -177,5 +186,6 @@ async function measure(page: Page, context: BrowserContext) {
 
 // Each run on a database of its own, seeded anew.
 for (let run = 1; run <= RUNS; run++) {
-  test(`the history screens with a large database, run ${run} of ${RUNS}`, ({ page, context }) => measure(page, context));
+  test(`the history screens with a large database, run ${run} of ${RUNS}`, ({ page, context }) =>
+    measure(page, context));
 }

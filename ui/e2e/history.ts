@@ -58,14 +58,21 @@ export class HistoryTables {
 
   /** Runs SQL on the database file directly, past the page's permissions; answers sqlite3's output. */
   run(sql: string): string {
-    return execFileSync("sqlite3", ["-bail", this.path], { input: `PRAGMA busy_timeout = 5000;\n${sql}`, encoding: "utf8" });
+    return execFileSync("sqlite3", ["-bail", this.path], {
+      input: `PRAGMA busy_timeout = 5000;\n${sql}`,
+      encoding: "utf8",
+    });
   }
 
   clear(): void {
     this.run("DELETE FROM documents; DELETE FROM messages; DELETE FROM downloads;");
   }
 
-  add({ downloads = [], documents = [], messages = [] }: {
+  add({
+    downloads = [],
+    documents = [],
+    messages = [],
+  }: {
     downloads?: DownloadRow[];
     documents?: DocumentRow[];
     messages?: MessageRow[];
@@ -86,7 +93,15 @@ export class HistoryTables {
       ended_at: null,
       ...row,
     }));
-    this.run(["BEGIN;", insert("downloads", jobs), insert("documents", docs), insert("messages", messages as unknown as Record<string, unknown>[]), "COMMIT;"].join("\n"));
+    this.run(
+      [
+        "BEGIN;",
+        insert("downloads", jobs),
+        insert("documents", docs),
+        insert("messages", messages as unknown as Record<string, unknown>[]),
+        "COMMIT;",
+      ].join("\n"),
+    );
   }
 
   count(table: "downloads" | "documents" | "messages"): number {

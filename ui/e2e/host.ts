@@ -89,14 +89,13 @@ export async function startFakeServices(faults: ApiFault[] = []): Promise<FakeSe
 }
 
 // Nothing listens on the discard port: the update check fails at once, on loopback.
-const NO_UPDATES = "http://127.0.0.1:9/_functions/checkUpdate?target={{target}}&arch={{arch}}&version={{current_version}}";
+const NO_UPDATES =
+  "http://127.0.0.1:9/_functions/checkUpdate?target={{target}}&arch={{arch}}&version={{current_version}}";
 
 export async function startTestHost(settings: Record<string, string> = {}): Promise<TestHost> {
   const executable = process.env.QUILLBAY_TEST_HOST;
   if (!executable) {
-    throw new Error(
-      "QUILLBAY_TEST_HOST is not set: point it at the quillbay-test-host executable of a build",
-    );
+    throw new Error("QUILLBAY_TEST_HOST is not set: point it at the quillbay-test-host executable of a build");
   }
 
   const root = await mkdtemp(join(tmpdir(), "quillbay-e2e-"));
@@ -134,8 +133,7 @@ export async function startTestHost(settings: Record<string, string> = {}): Prom
 
   try {
     const url = await new Promise<string>((resolve, reject) => {
-      const fail = (why: string) =>
-        reject(new Error(`${why}: ${executable}\n${stderr.join("").trim()}`));
+      const fail = (why: string) => reject(new Error(`${why}: ${executable}\n${stderr.join("").trim()}`));
       const timer = setTimeout(() => fail("the test host printed no listening line in time"), START_TIMEOUT_MS);
       // The reader keeps draining stdout after the line, so the host never blocks on a full pipe.
       createInterface({ input: child.stdout! }).on("line", (line) => {

@@ -34,7 +34,8 @@ export async function expectInsideWindow(page: Page): Promise<void> {
   const faults = await page.evaluate(() => {
     const found: string[] = [];
     const root = document.documentElement;
-    if (root.scrollWidth > root.clientWidth) found.push(`the page is ${root.scrollWidth} px wide in ${root.clientWidth}`);
+    if (root.scrollWidth > root.clientWidth)
+      found.push(`the page is ${root.scrollWidth} px wide in ${root.clientWidth}`);
     const controls = Array.from(
       document.querySelectorAll<HTMLElement>(
         "a[href], button, input, textarea, select, [role=button], [role=combobox], [tabindex]:not([tabindex='-1'])",
@@ -54,7 +55,9 @@ export async function expectInsideWindow(page: Page): Promise<void> {
       // Half a pixel for rounding of fractional layouts.
       if (box.left < left - 0.5 || box.right > right + 0.5) {
         const name = control.getAttribute("aria-label") || control.textContent?.trim() || control.id || control.tagName;
-        found.push(`"${name}" spans ${Math.round(box.left)}-${Math.round(box.right)} px, its room ${Math.round(left)}-${Math.round(right)} px`);
+        found.push(
+          `"${name}" spans ${Math.round(box.left)}-${Math.round(box.right)} px, its room ${Math.round(left)}-${Math.round(right)} px`,
+        );
       }
     }
     return found;

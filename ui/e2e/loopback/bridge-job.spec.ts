@@ -78,10 +78,7 @@ test.afterAll(async () => {
   if (destination) await rm(destination, { recursive: true, force: true });
 });
 
-test("a job started from the bridge reports every document and ends done in the history", async ({
-  page,
-  context,
-}) => {
+test("a job started from the bridge reports every document and ends done in the history", async ({ page, context }) => {
   await keepToLoopback(context);
   await page.addInitScript({ content: await bridgeScript() });
   await page.goto(host.url);
@@ -148,7 +145,8 @@ test("a job started from the bridge reports every document and ends done in the 
   expect([...statuses, ...ends].every((payload) => payload.downloadId === downloadId)).toBe(true);
   // Each document is reported running, then done; download_done comes once, last.
   const states = new Map<string, number[]>();
-  for (const { documentUuid, state } of statuses) states.set(documentUuid, [...(states.get(documentUuid) ?? []), state]);
+  for (const { documentUuid, state } of statuses)
+    states.set(documentUuid, [...(states.get(documentUuid) ?? []), state]);
   expect([...states.values()]).toEqual([
     [1, 2],
     [1, 2],

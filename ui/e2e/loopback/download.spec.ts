@@ -71,7 +71,9 @@ test("sign in, export a year, watch it, look back and retry the failed document"
   // Retry: the job runs again over the failed invoice, and every document ends done.
   await app.getByRole("button", { name: "Actions" }).click();
   await app.getByRole("menuitem", { name: "Retry" }).click();
-  await expect(toasts(app).filter({ hasText: "1 of 1 documents were successfully downloaded" })).toBeVisible({ timeout: 30_000 });
+  await expect(toasts(app).filter({ hasText: "1 of 1 documents were successfully downloaded" })).toBeVisible({
+    timeout: 30_000,
+  });
   await expect(app.getByTestId("summary")).toHaveText(`${total} Done`);
   await expect(app.getByTestId("document").filter({ hasText: "Error" })).toHaveCount(0);
   await expect(app.getByTestId("message")).toHaveCSS("opacity", "0.5");

@@ -1,7 +1,6 @@
 import type { Page } from "@playwright/test";
 import { expect, tenant, test, type ScriptedCore } from "./core";
 
-
 const counts = (total: number, done: number, failed = 0, warnings = 0, errors = 0) => ({
   total,
   pending: total - done - failed,
@@ -41,7 +40,10 @@ test("a first start shows the Quillbay folder in the documents and keeps it", as
   await expect(page.getByRole("button", { name: "This year" })).toHaveAttribute("aria-pressed", "true");
 });
 
-test("a download runs from Start to its end: range in order, progress, toast and notification", async ({ page, core }) => {
+test("a download runs from Start to its end: range in order, progress, toast and notification", async ({
+  page,
+  core,
+}) => {
   signedIn(core, [tenant("u2", "Zeta AG", { language: null }), tenant("u1", "Muster AG")]);
   core.on("download_start", () => 41);
   core.on("plugin:notification|notify", () => null);
@@ -71,7 +73,11 @@ test("a download runs from Start to its end: range in order, progress, toast and
   await expect(page.getByRole("link", { name: "Show details" })).toHaveAttribute("href", "/history/41");
 
   const progress = page.getByRole("progressbar");
-  for (const [total, done, percent] of [[4, 1, "25"], [3, 1, "33"], [8, 1, "13"]] as const) {
+  for (const [total, done, percent] of [
+    [4, 1, "25"],
+    [3, 1, "33"],
+    [8, 1, "13"],
+  ] as const) {
     await core.emit("download_status", { status: counts(total, done), downloadId: 41, documentUuid: "d", state: 2 });
     await expect(progress).toHaveAttribute("aria-valuenow", percent);
   }
@@ -92,7 +98,12 @@ test("a job's own failure shows its text, then the summary", async ({ page, core
   signedIn(core);
   core.on("plugin:notification|notify", () => null);
   await home(page);
-  await core.emit("download_done", { status: counts(0, 0), downloadId: 3, state: 3, code: "abaninja/get-invoices-failed" });
+  await core.emit("download_done", {
+    status: counts(0, 0),
+    downloadId: 3,
+    state: 3,
+    code: "abaninja/get-invoices-failed",
+  });
   await expect(toasts(page)).toHaveCount(2);
   await expect(toasts(page).nth(1)).toHaveText("Could not fetch invoices from AbaNinja.");
   await expect(toasts(page).nth(0)).toContainText("0 of 0 documents were successfully downloaded");
@@ -135,7 +146,10 @@ test("a refused start shows its text and gives the form back", async ({ page, co
   await expect(from(page)).toHaveValue("02.03.2025");
 });
 
-test("Start is busy until the job runs: the form read-only, the history link and Start disabled", async ({ page, core }) => {
+test("Start is busy until the job runs: the form read-only, the history link and Start disabled", async ({
+  page,
+  core,
+}) => {
   signedIn(core);
   let answer: (id: number) => void = () => {};
   core.on("download_start", () => new Promise<number>((resolve) => (answer = resolve)));
@@ -172,7 +186,10 @@ test("a failed cancel is reported once, and the job stays running", async ({ pag
   await expect(from(page)).toBeDisabled();
 });
 
-test("a failed Disconnect is reported once; archiving is off already and the connection stays", async ({ page, core }) => {
+test("a failed Disconnect is reported once; archiving is off already and the connection stays", async ({
+  page,
+  core,
+}) => {
   signedIn(core);
   core.on("swidoc_silent_sign_in", () => true);
   core.on("swidoc_sign_out", () => {
@@ -314,7 +331,9 @@ test("Swidoc: a duration is chosen while connected, Disconnect turns it off", as
   core.on("swidoc_sign_out", () => null);
   await home(page);
   await page.getByLabel("Upload to swiDOC").click();
-  await expect(page.getByRole("option", { name: /20 years/ })).toContainText("VAT document, construction and real estate");
+  await expect(page.getByRole("option", { name: /20 years/ })).toContainText(
+    "VAT document, construction and real estate",
+  );
   await page.getByRole("option", { name: /20 years/ }).click();
   await expect(page.getByTestId("archive-duration")).toHaveText("20 years");
   await page.getByRole("button", { name: "Disconnect" }).click();

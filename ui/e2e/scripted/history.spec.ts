@@ -20,7 +20,13 @@ const doc = (download_id: number, uuid: string, state: number, started_at: strin
   started_at,
 });
 
-const message = (download_id: number, document_uuid: string, instant: string, severity: number, code: string): MessageRow => ({
+const message = (
+  download_id: number,
+  document_uuid: string,
+  instant: string,
+  severity: number,
+  code: string,
+): MessageRow => ({
   download_id,
   document_uuid,
   instant,
@@ -57,20 +63,42 @@ async function openActions(page: Page) {
 
 for (const { zone, now, today, earlier } of [
   // 09:15 local time on the day of `now`, and on 4 March 2025, in UTC.
-  { zone: "Europe/Zurich", now: "2026-06-15T12:00:00+02:00", today: "2026-06-15T07:15:00+00:00", earlier: "2025-03-04T08:15:00.123456700+00:00" },
-  { zone: "America/Los_Angeles", now: "2026-06-15T12:00:00-07:00", today: "2026-06-15T16:15:00+00:00", earlier: "2025-03-04T17:15:00+00:00" },
-  { zone: "Pacific/Auckland", now: "2026-06-15T12:00:00+12:00", today: "2026-06-14T21:15:00+00:00", earlier: "2025-03-03T20:15:00+00:00" },
+  {
+    zone: "Europe/Zurich",
+    now: "2026-06-15T12:00:00+02:00",
+    today: "2026-06-15T07:15:00+00:00",
+    earlier: "2025-03-04T08:15:00.123456700+00:00",
+  },
+  {
+    zone: "America/Los_Angeles",
+    now: "2026-06-15T12:00:00-07:00",
+    today: "2026-06-15T16:15:00+00:00",
+    earlier: "2025-03-04T17:15:00+00:00",
+  },
+  {
+    zone: "Pacific/Auckland",
+    now: "2026-06-15T12:00:00+12:00",
+    today: "2026-06-14T21:15:00+00:00",
+    earlier: "2025-03-03T20:15:00+00:00",
+  },
 ]) {
   test.describe(`in ${zone}`, () => {
     test.use({ timezoneId: zone });
 
-    test("the overview shows today's start in words, an earlier one as date and time, the range as stored", async ({ page, history }) => {
+    test("the overview shows today's start in words, an earlier one as date and time, the range as stored", async ({
+      page,
+      history,
+    }) => {
       await page.clock.setFixedTime(new Date(now));
       history.add({ downloads: [job(1, earlier, 3), job(2, today, 1)] });
       await visit(page, "/history/");
       await expect(rows(page)).toHaveCount(2);
-      await expect(rows(page).nth(0)).toHaveText(/^Running\s*today at 9:15 AM\s*Muster AG\s*01\.01\.2025 - 31\.12\.2025\s*Show details$/);
-      await expect(rows(page).nth(1)).toHaveText(/^Error\s*04\.03\.2025 09:15\s*Muster AG\s*01\.01\.2025 - 31\.12\.2025\s*Show details$/);
+      await expect(rows(page).nth(0)).toHaveText(
+        /^Running\s*today at 9:15 AM\s*Muster AG\s*01\.01\.2025 - 31\.12\.2025\s*Show details$/,
+      );
+      await expect(rows(page).nth(1)).toHaveText(
+        /^Error\s*04\.03\.2025 09:15\s*Muster AG\s*01\.01\.2025 - 31\.12\.2025\s*Show details$/,
+      );
       await expect(rows(page).nth(1).getByRole("link")).toHaveAttribute("href", "/history/1");
     });
   });
@@ -122,7 +150,11 @@ test("an empty history says so, and the home screen leads to it", async ({ page,
   await expect(rows(page)).toHaveCount(0);
 });
 
-test("deleting the whole history asks first: declined keeps it, confirmed empties it", async ({ page, core, history }) => {
+test("deleting the whole history asks first: declined keeps it, confirmed empties it", async ({
+  page,
+  core,
+  history,
+}) => {
   history.add({
     downloads: [job(1, "2025-03-04T08:15:00+00:00"), job(2, "2025-03-05T08:15:00+00:00")],
     documents: [doc(1, "a", 2)],
@@ -143,8 +175,16 @@ test("deleting the whole history asks first: declined keeps it, confirmed emptie
   await expect(page.getByText("No downloads found")).toBeVisible();
   expect([history.count("downloads"), history.count("documents"), history.count("messages")]).toEqual([0, 0, 0]);
   expect(core.calls.filter((call) => call.cmd === "plugin:dialog|confirm").map((call) => call.args)).toEqual([
-    { message: "Are you sure, that you want to delete the whole download history?", title: "Quillbay", kind: "warning" },
-    { message: "Are you sure, that you want to delete the whole download history?", title: "Quillbay", kind: "warning" },
+    {
+      message: "Are you sure, that you want to delete the whole download history?",
+      title: "Quillbay",
+      kind: "warning",
+    },
+    {
+      message: "Are you sure, that you want to delete the whole download history?",
+      title: "Quillbay",
+      kind: "warning",
+    },
   ]);
 });
 
@@ -153,7 +193,9 @@ test.describe("a long history", () => {
   const JOBS = 80;
   // Job i started i days after New Year 2025, so the newest, job 80, comes first.
   const many = () =>
-    Array.from({ length: JOBS }, (_, i) => job(i + 1, new Date(Date.UTC(2025, 0, 1 + i, 8)).toISOString().replace(".000Z", "+00:00")));
+    Array.from({ length: JOBS }, (_, i) =>
+      job(i + 1, new Date(Date.UTC(2025, 0, 1 + i, 8)).toISOString().replace(".000Z", "+00:00")),
+    );
   const link = (page: Page, id: number) => page.locator(`[data-testid="downloads"] a[href="/history/${id}"]`);
 
   test("draws the jobs in view, tells its length, and reaches the last job by scrolling", async ({ page, history }) => {
@@ -167,7 +209,9 @@ test.describe("a long history", () => {
     await page.getByTestId("history-content").evaluate((content) => content.scrollTo(0, content.scrollHeight));
     await expect(link(page, 1)).toBeInViewport();
     const last = rows(page).filter({ has: page.locator('a[href="/history/1"]') });
-    await expect(last).toHaveText(/^Done\s*01\.01\.2025 08:00\s*Muster AG\s*01\.01\.2025 - 31\.12\.2025\s*Show details$/);
+    await expect(last).toHaveText(
+      /^Done\s*01\.01\.2025 08:00\s*Muster AG\s*01\.01\.2025 - 31\.12\.2025\s*Show details$/,
+    );
     await expect(last).toHaveAttribute("aria-rowindex", String(JOBS + 1));
   });
 
@@ -308,7 +352,11 @@ function recordReads(core: ScriptedCore): () => string[] {
       .map((call) => /FROM (\w+)/.exec(call.args.query as string)![1]);
 }
 
-test("a running job's details follow it at most once a second, and read once more at its end", async ({ page, core, history }) => {
+test("a running job's details follow it at most once a second, and read once more at its end", async ({
+  page,
+  core,
+  history,
+}) => {
   history.add({
     downloads: [job(3, "2025-03-04T08:00:00+00:00", 3)],
     documents: [doc(3, "a", 3, START), doc(3, "b", 0)],
@@ -373,10 +421,16 @@ test("Retry while another job runs shows the toast and does not reach the core",
   await openActions(page);
   await page.getByRole("menuitem", { name: "Retry" }).click();
   await expect(toasts(page)).toHaveText("Another download is currently running.");
-  expect(core.calls.filter((call) => call.cmd === "download_retry")).toEqual([{ cmd: "download_retry", args: { downloadId: 1 } }]);
+  expect(core.calls.filter((call) => call.cmd === "download_retry")).toEqual([
+    { cmd: "download_retry", args: { downloadId: 1 } },
+  ]);
 });
 
-test("a document's menu opens its PDF or its folder; a missing file shows its toast", async ({ page, core, history }) => {
+test("a document's menu opens its PDF or its folder; a missing file shows its toast", async ({
+  page,
+  core,
+  history,
+}) => {
   history.add({ downloads: [job(1, "2025-03-04T08:00:00+00:00")], documents: [doc(1, "invoice", 2)] });
   core.on("download_path", () => "/home/user/Documents/Quillbay/Muster AG/invoice.pdf");
   const opened: string[] = [];
@@ -393,19 +447,38 @@ test("a document's menu opens its PDF or its folder; a missing file shows its to
   await expect.poll(() => opened).toEqual(["/home/user/Documents/Quillbay/Muster AG/invoice.pdf"]);
   const asked = core.calls.find((call) => call.cmd === "download_path")!.args;
   expect(asked.document).toMatchObject({ uuid: "invoice", fileName: "invoice.pdf", date: "2025-03-01", kind: 1 });
-  expect(asked.config).toMatchObject({ id: 1, tenantName: "Muster AG", rangeFrom: "2025-01-01", language: 1, swidoc: 0 });
+  expect(asked.config).toMatchObject({
+    id: 1,
+    tenantName: "Muster AG",
+    rangeFrom: "2025-01-01",
+    language: 1,
+    swidoc: 0,
+  });
 
   await page.getByTestId("file-name").click({ button: "right" });
   await page.getByRole("menuitem", { name: "Reveal in folder" }).click();
   await expect(toasts(page)).toHaveText("The file could not be found.");
 });
 
-test("from the keyboard alone a document opens, and its menu opens with Shift+F10 and the menu key", async ({ page, core, history }) => {
-  history.add({ downloads: [job(1, "2025-03-04T08:00:00+00:00")], documents: [doc(1, "invoice", 2), doc(1, "receipt", 2)] });
-  core.on("download_path", ({ args }) => `/home/user/Documents/Quillbay/${(args.document as { fileName: string }).fileName}`);
+test("from the keyboard alone a document opens, and its menu opens with Shift+F10 and the menu key", async ({
+  page,
+  core,
+  history,
+}) => {
+  history.add({
+    downloads: [job(1, "2025-03-04T08:00:00+00:00")],
+    documents: [doc(1, "invoice", 2), doc(1, "receipt", 2)],
+  });
+  core.on(
+    "download_path",
+    ({ args }) => `/home/user/Documents/Quillbay/${(args.document as { fileName: string }).fileName}`,
+  );
   const opened: string[] = [];
   core.on("plugin:opener|open_path", ({ args }) => void opened.push(`open ${args.path as string}`));
-  core.on("plugin:opener|reveal_item_in_dir", ({ args }) => void opened.push(`reveal ${(args.paths as string[]).join()}`));
+  core.on(
+    "plugin:opener|reveal_item_in_dir",
+    ({ args }) => void opened.push(`reveal ${(args.paths as string[]).join()}`),
+  );
   await visit(page, "/history/1");
   await expect(page.getByTestId("document")).toHaveCount(2);
 
@@ -413,7 +486,11 @@ test("from the keyboard alone a document opens, and its menu opens with Shift+F1
   const focused: string[] = [];
   for (let step = 0; step < 7; step++) {
     await page.keyboard.press("Tab");
-    focused.push(await page.evaluate(() => document.activeElement?.getAttribute("aria-label") || document.activeElement?.textContent || ""));
+    focused.push(
+      await page.evaluate(
+        () => document.activeElement?.getAttribute("aria-label") || document.activeElement?.textContent || "",
+      ),
+    );
   }
   expect(focused).toEqual(["Help", "Dark mode", "User menu", "Close", "invoice.pdf", "receipt.pdf", "Actions"]);
 

@@ -82,18 +82,64 @@ for (const theme of ["light", "dark"] as const) {
       const earlier = new Date(now.getTime() - 3_600_000).toISOString().replace("Z", "+00:00");
       history.add({
         downloads: [
-          { id: 1, started_at: "2025-03-04T08:15:00+00:00", state: 3, tenant_name: "Muster AG", range_from: "2024-01-01", range_to: "2024-12-31" },
-          { id: 2, started_at: earlier, state: 2, tenant_name: "Beispiel GmbH", range_from: "2025-01-01", range_to: "2025-12-31" },
+          {
+            id: 1,
+            started_at: "2025-03-04T08:15:00+00:00",
+            state: 3,
+            tenant_name: "Muster AG",
+            range_from: "2024-01-01",
+            range_to: "2024-12-31",
+          },
+          {
+            id: 2,
+            started_at: earlier,
+            state: 2,
+            tenant_name: "Beispiel GmbH",
+            range_from: "2025-01-01",
+            range_to: "2025-12-31",
+          },
         ],
         documents: [
-          { uuid: "a", download_id: 1, date: "2024-03-05", file_name: "2024-03-05 Rechnung 2024-001.pdf", state: 2, started_at: earlier },
-          { uuid: "b", download_id: 1, date: "2024-02-10", file_name: "2024-02-10 Beleg R-2024-001.pdf", state: 3, started_at: earlier },
+          {
+            uuid: "a",
+            download_id: 1,
+            date: "2024-03-05",
+            file_name: "2024-03-05 Rechnung 2024-001.pdf",
+            state: 2,
+            started_at: earlier,
+          },
+          {
+            uuid: "b",
+            download_id: 1,
+            date: "2024-02-10",
+            file_name: "2024-02-10 Beleg R-2024-001.pdf",
+            state: 3,
+            started_at: earlier,
+          },
           { uuid: "c", download_id: 1, date: "2024-01-02", file_name: "2024-01-02 Gutschrift CN-7.pdf", state: 0 },
         ],
         messages: [
-          { download_id: 1, document_uuid: "a", instant: now.toISOString().replace("Z", "+00:00"), severity: 1, code: "download/file-overwritten" },
-          { download_id: 1, document_uuid: "b", instant: now.toISOString().replace("Z", "+00:00"), severity: 2, code: "download/fetch-failed" },
-          { download_id: 1, document_uuid: "b", instant: "2025-03-04T08:16:00+00:00", severity: 2, code: "download/fetch-failed" },
+          {
+            download_id: 1,
+            document_uuid: "a",
+            instant: now.toISOString().replace("Z", "+00:00"),
+            severity: 1,
+            code: "download/file-overwritten",
+          },
+          {
+            download_id: 1,
+            document_uuid: "b",
+            instant: now.toISOString().replace("Z", "+00:00"),
+            severity: 2,
+            code: "download/fetch-failed",
+          },
+          {
+            download_id: 1,
+            document_uuid: "b",
+            instant: "2025-03-04T08:16:00+00:00",
+            severity: 2,
+            code: "download/fetch-failed",
+          },
         ],
       });
       await signedInHome(page, core, [muster]);

@@ -1,7 +1,6 @@
 import type { Page } from "@playwright/test";
 import { expect, tenant, test, type ScriptedCore } from "./core";
 
-
 async function openAbaninjaSignIn(page: Page) {
   await page.goto("/");
   await page.getByTestId("tenant-select").click();
@@ -169,7 +168,10 @@ test.describe("while the code or the token is checked", () => {
       text: "Your API token is invalid.",
     },
   ]) {
-    test(`${screen.name}: its input and button wait, Cancel stays open, a refusal shows once`, async ({ page, core }) => {
+    test(`${screen.name}: its input and button wait, Cancel stays open, a refusal shows once`, async ({
+      page,
+      core,
+    }) => {
       let refuse: (failure: unknown) => void = () => {};
       core.on(screen.cmd, () => new Promise((_, reject) => (refuse = reject)));
       await screen.open(page, core);

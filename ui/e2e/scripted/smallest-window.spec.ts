@@ -71,15 +71,49 @@ test("the history overview and a running job's details", async ({ page, core, hi
   await page.clock.setFixedTime(new Date("2026-06-15T12:00:00+02:00"));
   history.add({
     downloads: [
-      { id: 1, started_at: "2025-03-04T08:15:00+00:00", state: 4, tenant_name: longName.name, range_from: "2024-01-01", range_to: "2024-12-31" },
-      { id: 2, started_at: started, state: 3, tenant_name: "Beispiel GmbH", range_from: "2025-01-01", range_to: "2025-12-31" },
+      {
+        id: 1,
+        started_at: "2025-03-04T08:15:00+00:00",
+        state: 4,
+        tenant_name: longName.name,
+        range_from: "2024-01-01",
+        range_to: "2024-12-31",
+      },
+      {
+        id: 2,
+        started_at: started,
+        state: 3,
+        tenant_name: "Beispiel GmbH",
+        range_from: "2025-01-01",
+        range_to: "2025-12-31",
+      },
     ],
     documents: [
-      { uuid: "a", download_id: 1, date: "2024-03-05", file_name: "2024-03-05 Lieferantengutschrift Muster Treuhand und Revisionsgesellschaft AG 2024-001.pdf", state: 3, started_at: started },
-      { uuid: "b", download_id: 1, date: "2024-02-10", file_name: "2024-02-10 Beleg R-2024-001.pdf", state: 2, started_at: started },
+      {
+        uuid: "a",
+        download_id: 1,
+        date: "2024-03-05",
+        file_name: "2024-03-05 Lieferantengutschrift Muster Treuhand und Revisionsgesellschaft AG 2024-001.pdf",
+        state: 3,
+        started_at: started,
+      },
+      {
+        uuid: "b",
+        download_id: 1,
+        date: "2024-02-10",
+        file_name: "2024-02-10 Beleg R-2024-001.pdf",
+        state: 2,
+        started_at: started,
+      },
     ],
     messages: [
-      { download_id: 1, document_uuid: "a", instant: started, severity: 2, code: "abaninja/supplier-credit-note-url-failed" },
+      {
+        download_id: 1,
+        document_uuid: "a",
+        instant: started,
+        severity: 2,
+        code: "abaninja/supplier-credit-note-url-failed",
+      },
       { download_id: 1, document_uuid: "b", instant: started, severity: 1, code: "swidoc/file-already-exists" },
     ],
   });

@@ -2,11 +2,13 @@ import type {} from "../../src/bridge/index";
 import { recordStatusLines, statusLines } from "../statusLine";
 import { expect, tenant, test } from "./core";
 
-
 test.describe("on a system that prefers dark", () => {
   test.use({ colorScheme: "dark" });
 
-  test("the page is dark, with the white banner and a sun, and nothing stored until toggled", async ({ page, core }) => {
+  test("the page is dark, with the white banner and a sun, and nothing stored until toggled", async ({
+    page,
+    core,
+  }) => {
     core.hang("plugin:updater|check");
     await page.goto("/");
     const splash = page.getByTestId("splash");

@@ -190,14 +190,34 @@ describe.each([desktop, loopback])("over the $name transport", (harness) => {
   });
 
   it.each([
-    ["select with values", (b: Bridge) => b.select("SELECT * FROM downloads WHERE id = $1", [3]),
-      "plugin:sql|select", "SELECT * FROM downloads WHERE id = $1", [3]],
-    ["select without values", (b: Bridge) => b.select("SELECT * FROM downloads"),
-      "plugin:sql|select", "SELECT * FROM downloads", []],
-    ["execute with values", (b: Bridge) => b.execute("DELETE FROM downloads WHERE id = $1", [9]),
-      "plugin:sql|execute", "DELETE FROM downloads WHERE id = $1", [9]],
-    ["execute without values", (b: Bridge) => b.execute("DELETE FROM downloads"),
-      "plugin:sql|execute", "DELETE FROM downloads", []],
+    [
+      "select with values",
+      (b: Bridge) => b.select("SELECT * FROM downloads WHERE id = $1", [3]),
+      "plugin:sql|select",
+      "SELECT * FROM downloads WHERE id = $1",
+      [3],
+    ],
+    [
+      "select without values",
+      (b: Bridge) => b.select("SELECT * FROM downloads"),
+      "plugin:sql|select",
+      "SELECT * FROM downloads",
+      [],
+    ],
+    [
+      "execute with values",
+      (b: Bridge) => b.execute("DELETE FROM downloads WHERE id = $1", [9]),
+      "plugin:sql|execute",
+      "DELETE FROM downloads WHERE id = $1",
+      [9],
+    ],
+    [
+      "execute without values",
+      (b: Bridge) => b.execute("DELETE FROM downloads"),
+      "plugin:sql|execute",
+      "DELETE FROM downloads",
+      [],
+    ],
   ] as const)("%s calls the preloaded connection", async (_, run, cmd, query, values) => {
     const answer = cmd === "plugin:sql|select" ? [{ id: 3, state: 2 }] : { rowsAffected: 1, lastInsertId: 0 };
     script = () => ({ ok: answer });

@@ -28,7 +28,6 @@ export type UpdaterProgress =
   | { rid: number; event: "Progress"; data: { chunkLength: number } }
   | { rid: number; event: "Finished" };
 
-
 /** The settings of a download job, as `download_start` takes them. */
 export interface DownloadConfig {
   tenantName: string;
@@ -171,6 +170,4 @@ export interface Events {
 export type EventName = keyof Events;
 
 /** Commands without arguments may be sent without an argument object. */
-export type ArgList<C extends CommandName> = [keyof ArgsOf<C>] extends [never]
-  ? [args?: ArgsOf<C>]
-  : [args: ArgsOf<C>];
+export type ArgList<C extends CommandName> = [keyof ArgsOf<C>] extends [never] ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];

@@ -15,11 +15,7 @@ export type InvokeFailure = AppError | string;
 
 /** Tells an application error from a refusal text or anything else a call may reject with. */
 export function isAppError(failure: unknown): failure is AppError {
-  return (
-    typeof failure === "object" &&
-    failure !== null &&
-    typeof (failure as { code?: unknown }).code === "string"
-  );
+  return typeof failure === "object" && failure !== null && typeof (failure as { code?: unknown }).code === "string";
 }
 
 export type Unlisten = () => void;

@@ -11,7 +11,12 @@ const DURATIONS: { years: SwidocMode; hint?: string }[] = [
   { years: SwidocMode.Unlimited },
 ];
 
-export function ArchiveDurationSelect({ id, years, setYears, readOnly }: {
+export function ArchiveDurationSelect({
+  id,
+  years,
+  setYears,
+  readOnly,
+}: {
   id: string;
   years: SwidocMode;
   setYears: (years: SwidocMode) => void;
@@ -31,12 +36,7 @@ export function ArchiveDurationSelect({ id, years, setYears, readOnly }: {
   }
 
   return (
-    <Select.Root
-      required
-      value={String(years)}
-      onValueChange={choose}
-      disabled={readOnly}
-    >
+    <Select.Root required value={String(years)} onValueChange={choose} disabled={readOnly}>
       <SelectTrigger id={id} data-testid="archive-duration" className="h-8 w-56">
         <Select.Value />
       </SelectTrigger>

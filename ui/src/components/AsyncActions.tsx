@@ -13,7 +13,15 @@ export interface ActionItem {
 }
 
 /** "Actions": a menu of the screen's actions, with a spinner while one of them runs. */
-export function AsyncActions({ loading, readOnly, items }: { loading: boolean; readOnly: boolean; items: ActionItem[] }) {
+export function AsyncActions({
+  loading,
+  readOnly,
+  items,
+}: {
+  loading: boolean;
+  readOnly: boolean;
+  items: ActionItem[];
+}) {
   const { t } = useTranslation();
   return (
     <DropdownMenu.Root>

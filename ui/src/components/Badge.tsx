@@ -32,9 +32,7 @@ const stateStyle: Record<ProcessState, keyof typeof styles> = {
 
 export function StateBadge({ state, count }: { state: ProcessState; count?: number }) {
   const { t } = useTranslation();
-  return (
-    <Badge variant={stateStyle[state] ?? "outline"}>{counted(t(`history/state/status-${state}`), count)}</Badge>
-  );
+  return <Badge variant={stateStyle[state] ?? "outline"}>{counted(t(`history/state/status-${state}`), count)}</Badge>;
 }
 
 const severityStyle: Record<Severity, keyof typeof styles> = {

@@ -1,7 +1,12 @@
 import type { ReactNode } from "react";
 
 /** A label above its control; the label names the control by id. */
-export function FormField({ label, htmlFor, extra, children }: {
+export function FormField({
+  label,
+  htmlFor,
+  extra,
+  children,
+}: {
   label: string;
   htmlFor?: string;
   /** Shown at the end of the label row. */

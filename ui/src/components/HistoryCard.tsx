@@ -5,7 +5,13 @@ import { useTranslation } from "react-i18next";
 import { Button } from "./Button";
 
 /** The card of the history screens: at most the window's height less 5 rem, its content scrolling. */
-export function HistoryCard({ title, summary, footer, contentRef, children }: {
+export function HistoryCard({
+  title,
+  summary,
+  footer,
+  contentRef,
+  children,
+}: {
   title: string;
   summary?: ReactNode;
   footer: ReactNode;

@@ -28,7 +28,14 @@ export function SwidocUploadField({ readOnly }: { readOnly: boolean }) {
         <ArchiveDurationSelect id="swidoc" years={swidoc} setYears={setSwidoc} readOnly={!isSignedIn || readOnly} />
       </FormField>
       {isSignedIn ? (
-        <AsyncButton variant="secondary" size="small" tabIndex={-1} disabled={readOnly} action={disconnect} icon={<Unlink />}>
+        <AsyncButton
+          variant="secondary"
+          size="small"
+          tabIndex={-1}
+          disabled={readOnly}
+          action={disconnect}
+          icon={<Unlink />}
+        >
           {t("swidoc/logout/label")}
         </AsyncButton>
       ) : (

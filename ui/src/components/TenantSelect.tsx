@@ -21,7 +21,11 @@ function TenantLabel({ tenant }: { tenant: TenantInfo }) {
 export const invalidRing = "aria-invalid:border-destructive aria-invalid:ring-2 aria-invalid:ring-destructive/30";
 
 /** The AbaNinja tenant to export; opening it without a sign-in leads to the sign-in. */
-export function TenantSelect({ readOnly, missing, triggerRef }: {
+export function TenantSelect({
+  readOnly,
+  missing,
+  triggerRef,
+}: {
   readOnly: boolean;
   /** Start was asked for without a tenant. */
   missing: boolean;

@@ -19,7 +19,11 @@ function controlled() {
   return { act, runs };
 }
 
-function Screen({ work, leavesOnSuccess, submit }: {
+function Screen({
+  work,
+  leavesOnSuccess,
+  submit,
+}: {
   work: () => Promise<void>;
   leavesOnSuccess?: boolean;
   submit?: boolean;

@@ -49,5 +49,11 @@ export function useVirtualRows(count: number, scroller: HTMLElement | null, esti
     };
   }, [scroller]);
   // eslint-disable-next-line react-hooks/incompatible-library -- the page is not built with React Compiler
-  return useVirtualizer({ count, getScrollElement: () => scroller, estimateSize, overscan: MARGIN_ROWS, rangeExtractor });
+  return useVirtualizer({
+    count,
+    getScrollElement: () => scroller,
+    estimateSize,
+    overscan: MARGIN_ROWS,
+    rangeExtractor,
+  });
 }

@@ -3,7 +3,9 @@ import { beforeAll, describe, expect, it } from "vitest";
 import en from "../../public/locales/en/translation.json";
 import { doneSummary, progressOf } from "./downloadSummary";
 
-const counts = (values: Partial<Record<"total" | "done" | "failed" | "pending" | "running" | "warnings" | "errors", number>>) => ({
+const counts = (
+  values: Partial<Record<"total" | "done" | "failed" | "pending" | "running" | "warnings" | "errors", number>>,
+) => ({
   total: 0,
   pending: 0,
   running: 0,
@@ -37,10 +39,22 @@ describe("progressOf", () => {
 
 describe("doneSummary", () => {
   it.each([
-    [counts({ total: 5, done: 3, failed: 2, warnings: 1, errors: 2 }), "3 of 5 documents were successfully downloaded (1 warnings, 2 errors)", "error"],
+    [
+      counts({ total: 5, done: 3, failed: 2, warnings: 1, errors: 2 }),
+      "3 of 5 documents were successfully downloaded (1 warnings, 2 errors)",
+      "error",
+    ],
     [counts({ total: 5, done: 5 }), "5 of 5 documents were successfully downloaded", "success"],
-    [counts({ total: 4, done: 4, warnings: 2 }), "4 of 4 documents were successfully downloaded (2 warnings)", "warning"],
-    [counts({ total: 2, done: 1, failed: 1, errors: 1 }), "1 of 2 documents were successfully downloaded (1 errors)", "error"],
+    [
+      counts({ total: 4, done: 4, warnings: 2 }),
+      "4 of 4 documents were successfully downloaded (2 warnings)",
+      "warning",
+    ],
+    [
+      counts({ total: 2, done: 1, failed: 1, errors: 1 }),
+      "1 of 2 documents were successfully downloaded (1 errors)",
+      "error",
+    ],
     [counts({}), "0 of 0 documents were successfully downloaded", "success"],
   ] as const)("of %j reads %j as a %s toast", (status, text, kind) => {
     expect(doneSummary(status, i18next.t)).toEqual({ text, kind });

@@ -84,7 +84,11 @@ describe("the history's reads", () => {
     core.script = tables({
       downloads: [downloadRow],
       documents: [documentRow("b", 3), documentRow("a")],
-      messages: [messageRow("a", "2025-03-04T10:00:00+00:00"), messageRow("x", "2025-03-04T09:30:00+00:00"), messageRow("a", "2025-03-04T09:00:00+00:00")],
+      messages: [
+        messageRow("a", "2025-03-04T10:00:00+00:00"),
+        messageRow("x", "2025-03-04T09:30:00+00:00"),
+        messageRow("a", "2025-03-04T09:00:00+00:00"),
+      ],
     });
     const details = await loadHistoryDetails(3);
     expect(statements()).toEqual([

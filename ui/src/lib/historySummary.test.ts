@@ -2,7 +2,11 @@ import { describe, expect, it } from "vitest";
 import type { DocumentRecord, MessageRecord, ProcessState, Severity } from "../bridge";
 import { canRetry, isStale, summarize } from "./historySummary";
 
-const message = (instant: string, severity: Severity = 2): MessageRecord => ({ instant, severity, code: "download/fetch-failed" });
+const message = (instant: string, severity: Severity = 2): MessageRecord => ({
+  instant,
+  severity,
+  code: "download/fetch-failed",
+});
 
 function document(state: ProcessState, startedAt: string | null, messages: MessageRecord[] = []): DocumentRecord {
   return {

@@ -11,8 +11,20 @@ const locales = { en: enUS, de: deAT, fr: frCH, it: itCH };
 describe.each([
   // offset, en, de, fr, it
   [-7, "02/26/2025", "26.02.2025", "26.02.2025", "26.02.2025"],
-  [-6, "last Thursday at 9:15 AM", "letzten Donnerstag um 09:15", "jeudi la semaine dernière à 09:15", "giovedì scorso alle 09:15"],
-  [-3, "last Sunday at 9:15 AM", "letzten Sonntag um 09:15", "dimanche la semaine dernière à 09:15", "domenica scorsa alle 09:15"],
+  [
+    -6,
+    "last Thursday at 9:15 AM",
+    "letzten Donnerstag um 09:15",
+    "jeudi la semaine dernière à 09:15",
+    "giovedì scorso alle 09:15",
+  ],
+  [
+    -3,
+    "last Sunday at 9:15 AM",
+    "letzten Sonntag um 09:15",
+    "dimanche la semaine dernière à 09:15",
+    "domenica scorsa alle 09:15",
+  ],
   [-2, "last Monday at 9:15 AM", "letzten Montag um 09:15", "lundi la semaine dernière à 09:15", "lunedì alle 09:15"],
   [-1, "yesterday at 9:15 AM", "gestern um 09:15", "hier à 09:15", "ieri alle 09:15"],
   [0, "today at 9:15 AM", "heute um 09:15", "aujourd’hui à 09:15", "oggi alle 09:15"],

@@ -74,7 +74,12 @@ export function DownloadScreen() {
                     {t("history/overview/show")}
                   </Link>
                 )}
-                <AsyncButton type="submit" size="large" action={{ busy: starting.busy, run: start }} icon={<Download />}>
+                <AsyncButton
+                  type="submit"
+                  size="large"
+                  action={{ busy: starting.busy, run: start }}
+                  icon={<Download />}
+                >
                   {t("download/start/label")}
                 </AsyncButton>
               </div>

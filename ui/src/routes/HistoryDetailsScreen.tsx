@@ -3,7 +3,14 @@ import { File, FolderOpen, Info, RotateCcw, SquareX, Trash2, TriangleAlert } fro
 import { ContextMenu } from "radix-ui";
 import { memo, useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke, ProcessState, Severity, type DocumentRecord, type DownloadRecord, type MessageRecord } from "../bridge";
+import {
+  invoke,
+  ProcessState,
+  Severity,
+  type DocumentRecord,
+  type DownloadRecord,
+  type MessageRecord,
+} from "../bridge";
 import { openPath, revealItemInDir } from "../bridge/plugins";
 import { AsyncActions } from "../components/AsyncActions";
 import { SeverityBadge, StateBadge } from "../components/Badge";
@@ -24,7 +31,9 @@ import { retryDownload, useDownloadStore } from "../stores/downloadStore";
 
 const route = getRouteApi("/history/$downloadId");
 
-type Row = { kind: "document"; document: DocumentRecord } | { kind: "message"; document: DocumentRecord; message: MessageRecord };
+type Row =
+  | { kind: "document"; document: DocumentRecord }
+  | { kind: "message"; document: DocumentRecord; message: MessageRecord };
 
 /** The screen's lines: each document, then its messages; one pass, a job may hold a hundred thousand. */
 function rowsOf(documents: DocumentRecord[]): Row[] {
@@ -64,14 +73,19 @@ function MessageRow({ document, message }: { document: DocumentRecord; message: 
     <div className={`flex items-center gap-2 py-0.5 pl-2 text-xs ${stale ? "opacity-50" : ""}`} data-testid="message">
       <SeverityIcon severity={message.severity} stale={stale} />
       <span>
-        {translateErrorCode(message.code)} ({instant ? relativeForm(instant, new Date(), dateLocale()) : message.instant})
+        {translateErrorCode(message.code)} (
+        {instant ? relativeForm(instant, new Date(), dateLocale()) : message.instant})
       </span>
     </div>
   );
 }
 
 /** Opens or reveals a document's file; any failure, a missing file above all, shows one text. */
-async function withFile(document: DocumentRecord, download: DownloadRecord | null, act: (path: string) => Promise<void>) {
+async function withFile(
+  document: DocumentRecord,
+  download: DownloadRecord | null,
+  act: (path: string) => Promise<void>,
+) {
   try {
     if (!download) throw new Error("the job's record is gone");
     await act(await invoke("download_path", { document, config: download }));
@@ -98,7 +112,10 @@ function fileNameKey(event: KeyboardEvent<HTMLElement>, openPdf: () => void) {
 }
 
 // Lines keep their props while the list scrolls, so only the lines that come into view are drawn.
-const DocumentRow = memo(function DocumentRow({ document, download }: {
+const DocumentRow = memo(function DocumentRow({
+  document,
+  download,
+}: {
   document: DocumentRecord;
   download: DownloadRecord | null;
 }) {
@@ -120,7 +137,10 @@ const DocumentRow = memo(function DocumentRow({ document, download }: {
           </ContextMenu.Trigger>
           <ContextMenu.Portal>
             <ContextMenu.Content className={`${menuClasses} w-52`}>
-              <ContextMenu.Item className={menuItemClasses()} onSelect={() => void withFile(document, download, openPath)}>
+              <ContextMenu.Item
+                className={menuItemClasses()}
+                onSelect={() => void withFile(document, download, openPath)}
+              >
                 <File />
                 {t("history/details/open-pdf")}
               </ContextMenu.Item>
@@ -142,7 +162,11 @@ const DocumentRow = memo(function DocumentRow({ document, download }: {
 const MessageLine = memo(MessageRow);
 
 /** The documents and their messages; only the lines in view are drawn. */
-function DocumentLines({ documents, download, scroller }: {
+function DocumentLines({
+  documents,
+  download,
+  scroller,
+}: {
   documents: DocumentRecord[];
   download: DownloadRecord | null;
   /** The card's scrolling content, once it is there. */

@@ -52,7 +52,10 @@ function Spacer({ height }: { height: number }) {
 }
 
 /** The jobs' rows; only those in view are drawn, and each tells its place among all of them. */
-function JobRows({ downloads, scroller }: {
+function JobRows({
+  downloads,
+  scroller,
+}: {
   downloads: DownloadRecord[];
   /** The card's scrolling content, once it is there. */
   scroller: HTMLDivElement | null;

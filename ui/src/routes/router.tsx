@@ -1,9 +1,4 @@
-import {
-  createRootRoute,
-  createRoute,
-  createRouter,
-  lazyRouteComponent,
-} from "@tanstack/react-router";
+import { createRootRoute, createRoute, createRouter, lazyRouteComponent } from "@tanstack/react-router";
 import { RootLayout } from "../components/RootLayout";
 import { readDownloads } from "../lib/historyDatabase";
 import { loadHistoryDetails } from "../lib/historyDetails";

@@ -13,9 +13,21 @@ const events = await import("./downloadEvents");
 const { useAbaninjaStore } = await import("./abaninjaStore");
 const { localDate } = await import("../lib/dateText");
 
-const muster: TenantInfo = { uuid: "u-m", name: "Muster AG", initials: null, initials_color: null, logo: null, language: 1 };
+const muster: TenantInfo = {
+  uuid: "u-m",
+  name: "Muster AG",
+  initials: null,
+  initials_color: null,
+  logo: null,
+  language: 1,
+};
 const counts = { total: 5, pending: 0, running: 0, failed: 2, done: 3, warnings: 1, errors: 2 };
-const done = (downloadId: number, code: string | null = null): DownloadDonePayload => ({ status: counts, downloadId, state: 3, code });
+const done = (downloadId: number, code: string | null = null): DownloadDonePayload => ({
+  status: counts,
+  downloadId,
+  state: 3,
+  code,
+});
 const status = (total: number, finished: number): DocumentStatusPayload => ({
   status: { ...counts, total, done: finished, failed: 0 },
   downloadId: 9,
@@ -222,14 +234,21 @@ describe("the end of a download", () => {
     events.onDownloadDone({ ...done(9), status: { ...counts, ...extra } });
     expect(store.useDownloadStore.getState()).toMatchObject({ downloadId: null, progress: 0 });
     expect(shown).toHaveBeenCalledWith(text, expect.objectContaining({ action: expect.anything() }));
-    expect(core.calls).toEqual([{ cmd: "plugin:notification|notify", args: { options: { title: "Quillbay", body: text } } }]);
+    expect(core.calls).toEqual([
+      { cmd: "plugin:notification|notify", args: { options: { title: "Quillbay", body: text } } },
+    ]);
   });
 
   it("shows a failure of the job first, then its summary", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const failed = vi.spyOn(toast, "error");
     const succeeded = vi.spyOn(toast, "success");
-    events.onDownloadDone({ status: { ...counts, total: 0, done: 0, failed: 0, warnings: 0, errors: 0 }, downloadId: 2, state: 3, code: "abaninja/get-invoices-failed" });
+    events.onDownloadDone({
+      status: { ...counts, total: 0, done: 0, failed: 0, warnings: 0, errors: 0 },
+      downloadId: 2,
+      state: 3,
+      code: "abaninja/get-invoices-failed",
+    });
     expect(failed).toHaveBeenCalledWith("Could not fetch invoices from AbaNinja.");
     expect(succeeded).toHaveBeenCalledWith("0 of 0 documents were successfully downloaded", expect.anything());
   });

@@ -144,7 +144,8 @@ describe("the target folder", () => {
 
   it("falls back to the documents folder when the stored one is empty", async () => {
     localStorage.setItem("destination", "");
-    core.script = ({ cmd, args }) => (cmd === "plugin:path|join" ? (args.paths as string[]).join("/") : "/home/me/Dokumente");
+    core.script = ({ cmd, args }) =>
+      cmd === "plugin:path|join" ? (args.paths as string[]).join("/") : "/home/me/Dokumente";
     await form.restoreDestination();
     expect(form.useDownloadFormStore.getState().destination).toBe("/home/me/Dokumente/Quillbay");
   });

@@ -22,15 +22,18 @@ describe("the theme", () => {
     [null, "light", "light"],
     ["light", "dark", "light"],
     ["dark", "light", "dark"],
-  ] as const)("starts from %s stored on a system preferring %s as %s, applied but not stored", async (stored, scheme, theme) => {
-    if (stored) localStorage.setItem("theme", stored);
-    prefer(scheme);
-    document.documentElement.classList.add(theme === "dark" ? "light" : "dark");
-    const { useThemeStore } = await freshStore();
-    expect(useThemeStore.getState().className).toBe(theme);
-    expect(rootClasses()).toEqual([theme]);
-    expect(localStorage.getItem("theme")).toBe(stored);
-  });
+  ] as const)(
+    "starts from %s stored on a system preferring %s as %s, applied but not stored",
+    async (stored, scheme, theme) => {
+      if (stored) localStorage.setItem("theme", stored);
+      prefer(scheme);
+      document.documentElement.classList.add(theme === "dark" ? "light" : "dark");
+      const { useThemeStore } = await freshStore();
+      expect(useThemeStore.getState().className).toBe(theme);
+      expect(rootClasses()).toEqual([theme]);
+      expect(localStorage.getItem("theme")).toBe(stored);
+    },
+  );
 
   it("toggles between light and dark, storing each change", async () => {
     prefer("dark");
@@ -49,20 +52,23 @@ describe("the theme", () => {
     ]);
   });
 
-  it.each(["sepia", "", "dark light"])("takes a stored %j as nothing stored and leaves it until a toggle", async (stored) => {
-    localStorage.setItem("theme", stored);
-    prefer("dark");
-    const { toggleTheme, useThemeStore } = await freshStore();
-    expect([useThemeStore.getState().className, rootClasses(), localStorage.getItem("theme")]).toEqual([
-      "dark",
-      ["dark"],
-      stored,
-    ]);
-    toggleTheme();
-    expect([useThemeStore.getState().className, rootClasses(), localStorage.getItem("theme")]).toEqual([
-      "light",
-      ["light"],
-      "light",
-    ]);
-  });
+  it.each(["sepia", "", "dark light"])(
+    "takes a stored %j as nothing stored and leaves it until a toggle",
+    async (stored) => {
+      localStorage.setItem("theme", stored);
+      prefer("dark");
+      const { toggleTheme, useThemeStore } = await freshStore();
+      expect([useThemeStore.getState().className, rootClasses(), localStorage.getItem("theme")]).toEqual([
+        "dark",
+        ["dark"],
+        stored,
+      ]);
+      toggleTheme();
+      expect([useThemeStore.getState().className, rootClasses(), localStorage.getItem("theme")]).toEqual([
+        "light",
+        ["light"],
+        "light",
+      ]);
+    },
+  );
 });
