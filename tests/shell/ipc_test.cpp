@@ -172,7 +172,11 @@ TEST(Answer, AnUnexpectedFailureIsAnsweredAndLoggedByItsKindOnly) {
     SCOPED_TRACE(c.name);
     std::optional<std::pair<bool, shell::Outgoing>> answered;
     const std::string log = logged_while([&] {
-      shell::answer([&](bool ok, shell::Outgoing value) { answered.emplace(ok, value); }, c.body);
+      shell::answer(
+          [&](bool ok, shell::Answer value) {
+            answered.emplace(ok, std::get<shell::Outgoing>(std::move(value)));
+          },
+          c.body);
     });
     ASSERT_TRUE(answered);
     EXPECT_FALSE(answered->first);

@@ -75,6 +75,52 @@ TEST_F(SqlPluginTest, BindsPositionallyAndReturnsValuesAsStored) {
                        R"("ended_at":null}])");
 }
 
+// The page's text of each stored type, and of names and text that need
+// escapes: non-UTF-8 sequences reach the page replaced by U+FFFD, as the
+// JSON library replaces them (a sequence cut short once, an overlong form,
+// a surrogate or a code point past U+10FFFF once for each of its bytes).
+TEST_F(SqlPluginTest, TheAnswersTextKeepsItsShapeKeyOrderAndValueTypes) {
+  const std::string replaced = "\xef\xbf\xbd";
+  struct Case {
+    const char* query;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT 1 WHERE 0", "[]"},
+      {"SELECT 1 AS n UNION ALL SELECT 2", R"([{"n":1},{"n":2}])"},
+      {"SELECT NULL AS n, 0 AS i0, -9223372036854775808 AS imin, 9223372036854775807 AS imax",
+       R"([{"n":null,"i0":0,"imin":-9223372036854775808,"imax":9223372036854775807}])"},
+      {"SELECT 1.5 AS a, 1.0 AS b, -0.0 AS c, 0.1 AS d, 1e300 AS e, 9e999 AS f, -9e999 AS g, "
+       "123456789012345678.0 AS h, 1e-7 AS i, 3.0e15 AS j, 1e16 AS k",
+       R"([{"a":1.5,"b":1.0,"c":-0.0,"d":0.1,"e":1e+300,"f":null,"g":null,)"
+       R"("h":1.2345678901234568e+17,"i":1e-07,"j":3e+15,"k":1e+16}])"},
+      {"SELECT x'' AS e, x'00ff10' AS b", R"([{"e":[],"b":[0,255,16]}])"},
+      // Each row's value has its own type, whatever the column.
+      {"SELECT column1 AS v FROM (VALUES (1), ('1'), (1.0), (NULL), (x'01'))",
+       R"([{"v":1},{"v":"1"},{"v":1.0},{"v":null},{"v":[1]}])"},
+      // A name given twice keeps its first place and takes the later value.
+      {"SELECT 1 AS a, 2 AS b, 3 AS a", R"([{"a":3,"b":2}])"},
+      {"SELECT 1 AS \"we\"\"ird\n\\\"", R"([{"we\"ird\n\\":1}])"},
+      {"SELECT 'plain' AS t, 'Zürich € 😀' AS u, char(34, 92, 47, 8, 9, 10, 12, 13, 1, 31, 127) AS "
+       "c",
+       "[{\"t\":\"plain\",\"u\":\"Zürich € "
+       "😀\",\"c\":\"\\\"\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\"}]"},
+      {"SELECT CAST(x'ff' AS TEXT) AS a, CAST(x'61c3' AS TEXT) AS b, CAST(x'e28241' AS TEXT) AS c, "
+       "CAST(x'c0af' AS TEXT) AS d, CAST(x'eda080' AS TEXT) AS e, CAST(x'f4908080' AS TEXT) AS f, "
+       "CAST(x'610062' AS TEXT) AS g, CAST(x'80bf' AS TEXT) AS h",
+       R"([{"a":")" + replaced + R"(","b":"a)" + replaced + R"(","c":")" + replaced +
+           R"(A","d":")" + replaced + replaced + R"(","e":")" + replaced + replaced + replaced +
+           R"(","f":")" + replaced + replaced + replaced + replaced + R"(","g":"a\u0000b",)" +
+           R"("h":")" + replaced + replaced + R"("}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto rows = select(c.query);
+    ASSERT_TRUE(rows.ok) << rows.value;
+    EXPECT_EQ(rows.text, c.text);
+  }
+}
+
 TEST_F(SqlPluginTest, InputInValuesNeverBecomesSql) {
   core().execute(insert_download, job("x"));
   const auto rows = select("SELECT id FROM downloads WHERE tenant_id = $1 OR tenant_id = $2",

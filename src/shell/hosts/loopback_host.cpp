@@ -255,8 +255,10 @@ class LoopbackHost : public Host {
   std::string call(std::string body) {
     auto done = std::make_shared<std::promise<std::string>>();
     auto answer = done->get_future();
-    Reply reply = [done](bool ok, Outgoing value) {
-      post_to_main([done, text = reply_text(ok, value)] { done->set_value(text); });
+    Reply reply = [done](bool ok, Answer outcome) {
+      post_to_main([done, text = reply_text(ok, std::move(outcome))]() mutable {
+        done->set_value(std::move(text));
+      });
     };
     try {
       post_to_main([this, body = std::move(body), reply] { app_->receive(body, reply); });

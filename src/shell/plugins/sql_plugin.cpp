@@ -1,6 +1,7 @@
 #include "shell/plugins/sql_plugin.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <iterator>
 
@@ -13,8 +14,8 @@ constexpr std::string_view scheme = "sqlite:";
 
 // The page reads the history and deletes jobs from it; nothing else.
 constexpr std::string_view history_tables[] = {"downloads", "documents", "messages"};
-// Well above the largest read the page makes: the documents of a job of
-// 100,000 documents come to about 45 MiB.
+// The answer's text as it is written. Well above the largest read the page
+// makes: the documents of a job of 100,000 documents come to about 33 MB.
 constexpr std::size_t page_result_cap = std::size_t{256} << 20;
 constexpr std::chrono::seconds page_deadline{5};
 
@@ -60,6 +61,112 @@ std::vector<sqlite::Value> bound_values(const Args& args) {
   return bound;
 }
 
+// A result as the page receives it, a list of one object per row keyed by
+// column name, written straight into its JSON text as the rows are stepped:
+// no row and no JSON value of it is held. The text is the one a value of the
+// same rows dumps to, byte for byte: keys in column order (a name given twice
+// keeps its first place and takes the later value), the same numbers, blobs
+// as lists of bytes, and the same escapes and replaced UTF-8 faults.
+class RowsText {
+ public:
+  explicit RowsText(std::size_t cap) : cap_(cap) {}
+
+  void add(const sqlite::RowView& row) {
+    if (keys_.empty()) lay_out(row);
+    append(text_.size() == 1 ? "{" : ",{");
+    for (const Key& key : keys_) {
+      append(key.text);
+      value(row, key.column);
+    }
+    append("}");
+  }
+
+  JsonText finish() && {
+    text_ += ']';  // room kept for it by append
+    return {std::move(text_)};
+  }
+
+ private:
+  struct Key {
+    std::string text;  // `"name":`, with a comma before all but the first
+    int column;        // whose value it takes
+  };
+
+  void lay_out(const sqlite::RowView& row) {
+    std::vector<std::string> names;
+    for (int i = 0; i < row.size(); ++i) {
+      const std::string name(row.name(i));
+      const auto seen = std::find(names.begin(), names.end(), name);
+      if (seen != names.end()) {
+        keys_[static_cast<std::size_t>(seen - names.begin())].column = i;
+        continue;
+      }
+      keys_.push_back({(keys_.empty() ? "" : ",") + dumped(name) + ":", i});
+      names.push_back(name);
+    }
+  }
+
+  void value(const sqlite::RowView& row, int column) {
+    using Type = sqlite::RowView::Type;
+    switch (row.type(column)) {
+      case Type::Null:
+        return append("null");
+      case Type::Integer:
+        return number(row.integer(column));
+      case Type::Real:
+        return append(dumped(row.real(column)));
+      case Type::Text:
+        return text(row.text(column));
+      case Type::Binary: {
+        append("[");
+        bool first = true;
+        for (const std::uint8_t byte : row.blob(column)) {
+          if (!first) append(",");
+          number(byte);
+          first = false;
+        }
+        return append("]");
+      }
+    }
+  }
+
+  // Most stored text is plain ASCII that needs no escape; anything else is
+  // written by the JSON library itself, so that it reads exactly as before.
+  void text(std::string_view value) {
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+      return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) return append(dumped(std::string(value)));
+    append("\"");
+    append(value);
+    append("\"");
+  }
+
+  template <class Number>
+  void number(Number value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+
+  template <class T>
+  std::string dumped(T value) {
+    scratch_ = std::move(value);
+    return scratch_.dump(-1, ' ', false, Outgoing::error_handler_t::replace);
+  }
+
+  // Refuses the result before it outgrows the cap, the closing bracket counted.
+  void append(std::string_view piece) {
+    if (piece.size() + 1 > cap_ - text_.size()) throw sqlite::result_too_large();
+    text_.append(piece);
+  }
+
+  std::size_t cap_;
+  std::string text_ = "[";
+  std::vector<Key> keys_;
+  Outgoing scratch_;
+};
+
 }  // namespace
 
 sqlite::Value to_sql_value(const nlohmann::json& value) {
@@ -84,18 +191,6 @@ sqlite::Value to_sql_value(const nlohmann::json& value) {
   }
 }
 
-Outgoing to_json_value(sqlite::Value value) {
-  return std::visit(
-      [](auto& v) -> Outgoing {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::nullptr_t>)
-          return nullptr;
-        else
-          return std::move(v);
-      },
-      value);
-}
-
 void SqlPlugin::setup(App& app) {
   const std::string file(std::string_view(connection_).substr(scheme.size()));
   // Tenant names, receivers and amounts: for this user's eyes only.
@@ -116,7 +211,7 @@ std::shared_ptr<sqlite::Database> database_pool(App& app, std::string_view conne
   return plugin ? plugin->database(connection) : nullptr;
 }
 
-std::optional<Outgoing> SqlPlugin::call(App&, const std::string& command, const Args& args) {
+std::optional<Answer> SqlPlugin::call(App&, const std::string& command, const Args& args) {
   if (command != "select" && command != "execute") return std::nullopt;
   const std::string db = args.text("db");
   const auto database = this->database(db);
@@ -129,21 +224,10 @@ std::optional<Outgoing> SqlPlugin::call(App&, const std::string& command, const 
       return Outgoing{{"rowsAffected", result.rows_affected},
                       {"lastInsertId", result.last_insert_id}};
     }
-    // Row by row, each one freed once it is converted: a large history is
-    // never held twice.
-    auto rows = database->select(query, values, page_guard());
-    Outgoing answer = Outgoing::array();
-    answer.get_ref<Outgoing::array_t&>().reserve(rows.size());
-    for (auto& row : rows) {
-      const auto& columns = row.columns();
-      std::vector<sqlite::Value> row_values = row.release();
-      Outgoing object = Outgoing::object();
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        object[columns[i]] = to_json_value(std::move(row_values[i]));
-      }
-      answer.push_back(std::move(object));
-    }
-    return answer;
+    RowsText text(page_guard().max_result_bytes);
+    database->select_each(query, values, page_guard(),
+                          [&](const sqlite::RowView& row) { text.add(row); });
+    return std::move(text).finish();
   } catch (const sqlite::Error& error) {
     throw Refusal(std::string("error returned from database: ") + error.what());
   }
