@@ -3,6 +3,11 @@
 #include "shell/plugins/sql_plugin.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
 
 #include "shell/plugins/log_plugin.h"
 #include "sqlite/schema.h"
@@ -319,6 +324,55 @@ TEST_F(SqlPluginTest, TheDocumentsOfAJobOfAHundredThousandDocumentsLoad) {
     ASSERT_TRUE(rows.ok) << rows.value;
     EXPECT_EQ(rows.value.size(), 100'000u);
   }
+}
+
+// The address space the process holds now, in bytes.
+std::size_t address_space() {
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Answers three selects of 5,000,000 small rows (115 MB of text each, under
+// the result cap) with no more than 1 GiB of address space beyond what the
+// process holds once the application runs. Returns 0 when each was answered
+// whole, else the number of the first that was not.
+int answer_large_selects_in_little_memory() {
+  testing::IsolatedHome home;
+  testing::ShellHarness harness{testing::test_config(), [](shell::Builder& builder) {
+                                  builder.plugin(std::make_unique<shell::SqlPlugin>(
+                                      "sqlite:default.db", sqlite::app_migrations()));
+                                }};
+  const rlimit limit{address_space() + (std::size_t{1} << 30), RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 100;
+  const nlohmann::json args = {
+      {"db", "sqlite:default.db"},
+      {"query",
+       "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 5000000) "
+       "SELECT n, 'x' AS t FROM r"},
+      {"values", nlohmann::json::array()}};
+  for (int call = 1; call <= 3; ++call) {
+    std::promise<bool> whole;
+    // As the hosts carry it.
+    harness.app().handle(shell::Invocation{
+        "plugin:sql|select", args, [&](bool ok, shell::Answer answer) {
+          const std::string text = shell::reply_text(ok, std::move(answer));
+          whole.set_value(ok && text.starts_with(R"({"ok":[{"n":1,"t":"x"},{"n":2,"t":"x"},)") &&
+                          text.ends_with(R"({"n":5000000,"t":"x"}]})"));
+        }});
+    if (!whole.get_future().get()) return call;
+  }
+  return 0;
+}
+
+TEST(SqlPluginMemory, LargeAnswersInARowFitInALimitedAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here allows";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a process of its own, which removes its folder before it ends.
+  EXPECT_EXIT(std::_Exit(answer_large_selects_in_little_memory()), ::testing::ExitedWithCode(0),
+              "");
 }
 
 }  // namespace
