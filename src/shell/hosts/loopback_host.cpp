@@ -24,6 +24,7 @@
 #include "platform/notify/recording_notifier.h"
 #include "platform/opener/recording_opener.h"
 #include "shell/assets.h"
+#include "shell/hosts/header_deadline.h"
 #include "shell/main_queue.h"
 
 namespace quillbay::shell {
@@ -38,6 +39,9 @@ constexpr std::size_t max_event_streams = 16;
 
 // Far above any call the page makes.
 constexpr std::size_t max_call_size = 4 * 1024 * 1024;
+
+// The page's requests come whole at once over the loopback interface.
+constexpr std::chrono::seconds header_deadline{2};
 
 // Only a fetch with a JSON body can carry a call: a form or a text/plain
 // POST from another page needs no preflight.
@@ -130,6 +134,7 @@ class LoopbackHost : public Host {
     server_.set_payload_max_length(max_call_size);
     server_.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
+          HeaderDeadlineServer::headers_read();
           return is_ours(request, response) && authorise(request, response)
                      ? httplib::Server::HandlerResponse::Unhandled
                      : httplib::Server::HandlerResponse::Handled;
@@ -322,7 +327,7 @@ class LoopbackHost : public Host {
   }
 
   App* app_ = nullptr;
-  httplib::Server server_;
+  HeaderDeadlineServer server_{header_deadline};
   std::thread thread_;
   int port_ = 0;
   std::string own_host_, own_origin_;
