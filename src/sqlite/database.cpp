@@ -124,9 +124,11 @@ const Value& Row::at(std::string_view column) const {
 }
 
 Connection::Connection(const std::filesystem::path& file) {
+  // One thread at a time uses a connection (Database serialises it), so
+  // SQLite need not lock it again in every call, each value read included.
   const int rc =
       sqlite3_open_v2(file.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = std::string(sqlite3_errstr(rc));
     sqlite3_close(db_);

@@ -126,6 +126,34 @@ TEST_F(SqlPluginTest, TheAnswersTextKeepsItsShapeKeyOrderAndValueTypes) {
   }
 }
 
+// Text at the edges of UTF-8, well-formed or not, reads as the JSON library
+// writes the same bytes as a value.
+TEST_F(SqlPluginTest, TextAtTheEdgesOfUtf8ReadsAsTheJsonLibraryWritesIt) {
+  const std::vector<std::string> texts = {
+      "", "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+      "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf",
+      // Overlong, surrogate, past U+10FFFF, cut short, stray continuation, bad lead.
+      "\xc1\xbf", "\xe0\x9f\xbf", "\xed\xa0\x80", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80",
+      "\xf5\x80\x80\x80", "\xe2\x82", "a\xf0\x9f\x98", "\xbf", "\xfe\xff", "x\xc3(y", "\xe2(\xa1",
+      // An escape next to multi-byte text.
+      "\xc3\xbc\"\xc3\xbc", "\xc3\xbc\n"};
+  for (const std::string& text : texts) {
+    std::string hex;
+    for (const char c : text) {
+      static constexpr char digits[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(c);
+      hex += {digits[byte >> 4], digits[byte & 15]};
+    }
+    SCOPED_TRACE(hex);
+    const auto rows = select("SELECT CAST(x'" + hex + "' AS TEXT) AS t");
+    ASSERT_TRUE(rows.ok) << rows.value;
+    EXPECT_EQ(rows.text, R"([{"t":)" +
+                             shell::Outgoing(text).dump(-1, ' ', false,
+                                                        shell::Outgoing::error_handler_t::replace) +
+                             "}]");
+  }
+}
+
 TEST_F(SqlPluginTest, InputInValuesNeverBecomesSql) {
   core().execute(insert_download, job("x"));
   const auto rows = select("SELECT id FROM downloads WHERE tenant_id = $1 OR tenant_id = $2",

@@ -254,7 +254,9 @@ class LoopbackHost : public Host {
     // With a character set, so that cpp-httplib leaves the answer as it is:
     // it would Brotli-compress a bare application/json at its slowest
     // setting, seconds for the history of a large job.
-    response.set_content(call(std::move(body)), "application/json; charset=utf-8");
+    // Moved, not copied, into the response: a large history is never held twice.
+    response.body = call(std::move(body));
+    response.set_header("Content-Type", "application/json; charset=utf-8");
   }
 
   std::string call(std::string body) {

@@ -61,6 +61,48 @@ std::vector<sqlite::Value> bound_values(const Args& args) {
   return bound;
 }
 
+// Well-formed UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF)
+// without a byte that JSON escapes: a control character, '"' or '\\'.
+bool is_plain_utf8(std::string_view text) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = byte + text.size();
+  const auto continues = [&](std::size_t count, unsigned char low, unsigned char high) {
+    if (static_cast<std::size_t>(end - byte) <= count) return false;
+    if (byte[1] < low || byte[1] > high) return false;
+    for (std::size_t i = 2; i <= count; ++i) {
+      if (byte[i] < 0x80 || byte[i] > 0xbf) return false;
+    }
+    byte += count + 1;
+    return true;
+  };
+  while (byte < end) {
+    const unsigned char lead = *byte;
+    bool ok;
+    if (lead < 0x80) {
+      ok = lead >= 0x20 && lead != '"' && lead != '\\';
+      ++byte;
+    } else if (lead >= 0xc2 && lead <= 0xdf) {
+      ok = continues(1, 0x80, 0xbf);
+    } else if (lead == 0xe0) {
+      ok = continues(2, 0xa0, 0xbf);
+    } else if (lead == 0xed) {
+      ok = continues(2, 0x80, 0x9f);
+    } else if (lead >= 0xe1 && lead <= 0xef) {
+      ok = continues(2, 0x80, 0xbf);
+    } else if (lead == 0xf0) {
+      ok = continues(3, 0x90, 0xbf);
+    } else if (lead >= 0xf1 && lead <= 0xf3) {
+      ok = continues(3, 0x80, 0xbf);
+    } else if (lead == 0xf4) {
+      ok = continues(3, 0x80, 0x8f);
+    } else {
+      ok = false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // A result as the page receives it, a list of one object per row keyed by
 // column name, written straight into its JSON text as the rows are stepped:
 // no row and no JSON value of it is held. The text is the one a value of the
@@ -69,11 +111,11 @@ std::vector<sqlite::Value> bound_values(const Args& args) {
 // as lists of bytes, and the same escapes and replaced UTF-8 faults.
 class RowsText {
  public:
-  explicit RowsText(std::size_t cap) : cap_(cap) {}
+  explicit RowsText(std::size_t cap) : cap_(cap) { append("["); }
 
   void add(const sqlite::RowView& row) {
     if (keys_.empty()) lay_out(row);
-    append(text_.size() == 1 ? "{" : ",{");
+    append(size_ == 1 ? "{" : ",{");
     for (const Key& key : keys_) {
       append(key.text);
       value(row, key.column);
@@ -81,9 +123,18 @@ class RowsText {
     append("}");
   }
 
+  // The text in one piece, each chunk freed once it is copied, with room for
+  // the envelope that the hosts put around it in place.
   JsonText finish() && {
-    text_ += ']';  // room kept for it by append
-    return {std::move(text_)};
+    constexpr std::size_t envelope_room = 16;
+    std::string text;
+    text.reserve(size_ + 1 + envelope_room);
+    for (std::string& chunk : chunks_) {
+      text += chunk;
+      chunk = std::string();
+    }
+    text += ']';  // room kept for it by append
+    return {std::move(text)};
   }
 
  private:
@@ -130,13 +181,11 @@ class RowsText {
     }
   }
 
-  // Most stored text is plain ASCII that needs no escape; anything else is
-  // written by the JSON library itself, so that it reads exactly as before.
+  // Most stored text is UTF-8 that needs no escape and is written as it is;
+  // anything else is written by the JSON library itself, so that it reads
+  // exactly as before.
   void text(std::string_view value) {
-    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
-      return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-    });
-    if (!plain) return append(dumped(std::string(value)));
+    if (!is_plain_utf8(value)) return append(dumped(std::string(value)));
     append("\"");
     append(value);
     append("\"");
@@ -155,14 +204,22 @@ class RowsText {
     return scratch_.dump(-1, ' ', false, Outgoing::error_handler_t::replace);
   }
 
-  // Refuses the result before it outgrows the cap, the closing bracket counted.
+  // Refuses the result before it outgrows the cap, the closing bracket
+  // counted. The text grows in chunks: a string that doubles would hold up to
+  // twice the text, and three times while it moves.
   void append(std::string_view piece) {
-    if (piece.size() + 1 > cap_ - text_.size()) throw sqlite::result_too_large();
-    text_.append(piece);
+    constexpr std::size_t chunk_size = std::size_t{1} << 20;
+    if (piece.size() + 1 > cap_ - size_) throw sqlite::result_too_large();
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < piece.size()) {
+      chunks_.emplace_back().reserve(std::max(chunk_size, piece.size()));
+    }
+    chunks_.back().append(piece);
+    size_ += piece.size();
   }
 
   std::size_t cap_;
-  std::string text_ = "[";
+  std::vector<std::string> chunks_;
+  std::size_t size_ = 0;
   std::vector<Key> keys_;
   Outgoing scratch_;
 };
