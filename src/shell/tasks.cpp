@@ -17,7 +17,7 @@ namespace {
 
 // Nothing may leave a task's thread, a failure to log neither. `kind` is
 // null for an exception that is no std::exception.
-void log_escaped(const char* kind) noexcept {
+void log_task_failure(const char* kind) noexcept {
   try {
     log::error("quillbay::shell", kind ? std::string("a task ended with an exception: ") + kind
                                        : std::string("a task ended with an unknown exception"));
@@ -49,9 +49,9 @@ void TaskRunner::spawn(std::function<void()> task) {
     try {
       task();
     } catch (const std::exception& error) {
-      log_escaped(typeid(error).name());
+      log_task_failure(typeid(error).name());
     } catch (...) {
-      log_escaped(nullptr);
+      log_task_failure(nullptr);
     }
     entry.front() = std::this_thread::get_id();
     std::lock_guard done(mutex_);
