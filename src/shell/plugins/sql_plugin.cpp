@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <iterator>
+#include <span>
 
 #include "domain/app_error.h"
 
@@ -168,23 +169,35 @@ class RowsText {
         return append(dumped(row.real(column)));
       case Type::Text:
         return text(row.text(column));
-      case Type::Binary: {
-        append("[");
-        bool first = true;
-        for (const std::uint8_t byte : row.blob(column)) {
-          if (!first) append(",");
-          number(byte);
-          first = false;
-        }
-        return append("]");
-      }
+      case Type::Binary:
+        return blob(row.blob(column));
     }
+  }
+
+  // A list of the bytes' numbers, written through a small buffer.
+  void blob(std::span<const std::uint8_t> bytes) {
+    room_for(2 * bytes.size() + 1);  // a digit and a comma a byte at the least
+    char buffer[4096];
+    std::size_t used = 0;
+    buffer[used++] = '[';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (used > sizeof buffer - 5) {
+        append(std::string_view(buffer, used));
+        used = 0;
+      }
+      if (i > 0) buffer[used++] = ',';
+      used = static_cast<std::size_t>(
+          std::to_chars(buffer + used, buffer + sizeof buffer, bytes[i]).ptr - buffer);
+    }
+    buffer[used++] = ']';
+    append(std::string_view(buffer, used));
   }
 
   // Most stored text is UTF-8 that needs no escape and is written as it is;
   // anything else is written by the JSON library itself, so that it reads
   // exactly as before.
   void text(std::string_view value) {
+    room_for(value.size() + 2);
     if (!is_plain_utf8(value)) return append(dumped(std::string(value)));
     append("\"");
     append(value);
@@ -204,12 +217,18 @@ class RowsText {
     return scratch_.dump(-1, ' ', false, Outgoing::error_handler_t::replace);
   }
 
+  // Refuses the result as soon as `size` more bytes are sure to come and
+  // would outgrow the cap: a large value is not written to be thrown away.
+  void room_for(std::size_t size) const {
+    if (size + 1 > cap_ - size_) throw sqlite::result_too_large();
+  }
+
   // Refuses the result before it outgrows the cap, the closing bracket
   // counted. The text grows in chunks: a string that doubles would hold up to
   // twice the text, and three times while it moves.
   void append(std::string_view piece) {
     constexpr std::size_t chunk_size = std::size_t{1} << 20;
-    if (piece.size() + 1 > cap_ - size_) throw sqlite::result_too_large();
+    room_for(piece.size());
     if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < piece.size()) {
       chunks_.emplace_back().reserve(std::max(chunk_size, piece.size()));
     }
