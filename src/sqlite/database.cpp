@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <limits>
+#include <new>
 #include <optional>
 #include <type_traits>
 
@@ -106,14 +107,18 @@ std::int64_t RowView::integer(int index) const { return sqlite3_column_int64(sta
 
 double RowView::real(int index) const { return sqlite3_column_double(statement_, index); }
 
+// SQLite answers no bytes for a value that it found no memory to hand over.
 std::string_view RowView::text(int index) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+  if (!text && sqlite3_column_type(statement_, index) == SQLITE_TEXT) throw std::bad_alloc();
   return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
 }
 
 std::span<const std::uint8_t> RowView::blob(int index) const {
   const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, index));
-  return {data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, index));
+  if (!data && size > 0) throw std::bad_alloc();
+  return {data, size};
 }
 
 const Value& Row::at(std::string_view column) const {
