@@ -371,15 +371,13 @@ int answer_large_selects_in_little_memory() {
                                   builder.plugin(std::make_unique<shell::SqlPlugin>(
                                       "sqlite:default.db", sqlite::app_migrations()));
                                 }};
-  const rlimit limit{address_space() + (std::size_t{1} << 30), RLIM_INFINITY};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) return 100;
   const nlohmann::json args = {
       {"db", "sqlite:default.db"},
       {"query",
        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 5000000) "
        "SELECT n, 'x' AS t FROM r"},
       {"values", nlohmann::json::array()}};
-  for (int call = 1; call <= 3; ++call) {
+  const auto answered_whole = [&] {
     std::promise<bool> whole;
     // As the hosts carry it.
     harness.app().handle(shell::Invocation{
@@ -388,9 +386,18 @@ int answer_large_selects_in_little_memory() {
           whole.set_value(ok && text.starts_with(R"({"ok":[{"n":1,"t":"x"},{"n":2,"t":"x"},)") &&
                           text.ends_with(R"({"n":5000000,"t":"x"}]})"));
         }});
-    if (!whole.get_future().get()) return call;
+    return whole.get_future().get();
+  };
+  rlimit limit{address_space() + (std::size_t{1} << 30), RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 100;
+  int failed = 0;
+  for (int call = 1; call <= 3 && !failed; ++call) {
+    if (!answered_whole()) failed = call;
   }
-  return 0;
+  // The application and the folder are taken down without the limit.
+  limit.rlim_cur = RLIM_INFINITY;
+  setrlimit(RLIMIT_AS, &limit);
+  return failed;
 }
 
 TEST(SqlPluginMemory, LargeAnswersInARowFitInALimitedAddressSpace) {
