@@ -49,16 +49,20 @@ void report_fatal(std::string_view description) {
   log::error("quillbay", text);
 }
 
-void answer(const Reply& reply, const std::function<Outgoing()>& body) {
+void answer(const Reply& reply, const std::function<Answer()>& body) noexcept {
   constexpr const char* failed = "the command failed unexpectedly";
   try {
-    reply(true, body());
-  } catch (const NoReply&) {
-  } catch (const AppError& error) {
-    reply(false, serialize_app_error(error));
-  } catch (const Refusal& refusal) {
-    reply(false, refusal.what());
+    try {
+      reply(true, body());
+    } catch (const NoReply&) {
+    } catch (const AppError& error) {
+      reply(false, serialize_app_error(error));
+    } catch (const Refusal& refusal) {
+      reply(false, refusal.what());
+    }
   } catch (const std::exception& error) {
+    // Also where the answer itself could not be made or sent, as when a
+    // large one finds no memory: the call still gets a short text.
     refuse_unexpected(reply, "a command", &error, failed);
   } catch (...) {
     refuse_unexpected(reply, "a command", nullptr, failed);
@@ -97,7 +101,7 @@ void App::handle(Invocation invocation) {
              [this, handler = command->second](const Args& args) { return handler(*this, args); });
 }
 
-void App::spawn_call(Invocation invocation, std::function<Outgoing(const Args&)> body) {
+void App::spawn_call(Invocation invocation, std::function<Answer(const Args&)> body) {
   tasks_.spawn([body = std::move(body), invocation = std::move(invocation)]() mutable {
     answer(invocation.reply,
            [&] { return body(Args(invocation.cmd, std::move(invocation.args))); });
@@ -140,7 +144,7 @@ void App::call_plugin(Invocation invocation) {
     invocation.reply(false, "plugin " + plugin_name + " not found");
     return;
   }
-  spawn_call(std::move(invocation), [this, plugin, command](const Args& args) -> Outgoing {
+  spawn_call(std::move(invocation), [this, plugin, command](const Args& args) -> Answer {
     auto result = plugin->call(*this, command, args);
     if (!result) throw Refusal("command " + args.command() + " is not available");
     return std::move(*result);

@@ -53,7 +53,7 @@ class Plugin {
   virtual void setup(App&) {}
   // One permitted page command of this plugin, on a task thread. Nothing
   // when the plugin does not offer the command.
-  virtual std::optional<Outgoing> call(App&, const std::string& /*command*/, const Args& /*args*/) {
+  virtual std::optional<Answer> call(App&, const std::string& /*command*/, const Args& /*args*/) {
     return std::nullopt;
   }
   // GUI thread, as soon as the loop has ended: stop taking work from outside
@@ -142,7 +142,7 @@ class App {
   App(AppConfig config, AppPaths paths) : config_(std::move(config)), paths_(std::move(paths)) {}
   void call_plugin(Invocation invocation);
   // The one place a call is spawned onto a task thread of its own.
-  void spawn_call(Invocation invocation, std::function<Outgoing(const Args&)> body);
+  void spawn_call(Invocation invocation, std::function<Answer(const Args&)> body);
 
   AppConfig config_;
   AppPaths paths_;
@@ -157,9 +157,9 @@ class App {
 };
 
 // Runs `body` and answers the call with its value, an AppError's {code}, or
-// a refusal's text; any other failure is logged by its kind and answered
-// with a text.
-void answer(const Reply& reply, const std::function<Outgoing()>& body);
+// a refusal's text; any other failure (running out of memory too) is logged
+// by its kind and answered with a text. Never throws.
+void answer(const Reply& reply, const std::function<Answer()>& body) noexcept;
 
 // Answers the call with a refusal text; never throws, for the tops of
 // threads and C callbacks.

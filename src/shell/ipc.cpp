@@ -24,11 +24,20 @@ Invocation parse_invocation(std::string_view text, Reply reply) {
   return invocation;
 }
 
-std::string reply_text(bool ok, const Outgoing& value) {
-  // Written around the value's text rather than copying the value into an
+std::string json_text(Answer answer) {
+  if (auto* text = std::get_if<JsonText>(&answer)) return std::move(text->text);
+  // Text that is no UTF-8 reaches the page with each faulty sequence
+  // replaced by U+FFFD.
+  return std::get<Outgoing>(answer).dump(-1, ' ', false, Outgoing::error_handler_t::replace);
+}
+
+std::string reply_text(bool ok, Answer answer) {
+  // Written around the answer's text rather than copying the value into an
   // envelope: a large history is never held twice.
-  return (ok ? R"({"ok":)" : R"({"err":)") +
-         value.dump(-1, ' ', false, Outgoing::error_handler_t::replace) + "}";
+  std::string text = json_text(std::move(answer));
+  text.insert(0, ok ? R"({"ok":)" : R"({"err":)");
+  text += '}';
+  return text;
 }
 
 }  // namespace quillbay::shell

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace quillbay::shell {
 
@@ -16,8 +17,17 @@ namespace quillbay::shell {
 // event payloads, have a fixed one).
 using Outgoing = nlohmann::ordered_json;
 
+// A value already written as its JSON text, carried to the page as it is: a
+// large result is written once, straight from where it is read.
+struct JsonText {
+  std::string text;
+};
+
+// What a call answers: a value, or the JSON text of one.
+using Answer = std::variant<Outgoing, JsonText>;
+
 // Delivers the outcome of one call; may be called on any thread, once.
-using Reply = std::function<void(bool ok, Outgoing value)>;
+using Reply = std::function<void(bool ok, Answer answer)>;
 
 struct Invocation {
   std::string cmd;
@@ -44,7 +54,10 @@ inline constexpr int max_call_depth = 32;
 // Refusal.
 Invocation parse_invocation(std::string_view text, Reply reply);
 
+// The answer's JSON text as the page receives it.
+std::string json_text(Answer answer);
+
 // The reply text the hosts carry: {"ok": value} or {"err": value}.
-std::string reply_text(bool ok, const Outgoing& value);
+std::string reply_text(bool ok, Answer answer);
 
 }  // namespace quillbay::shell

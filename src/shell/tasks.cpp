@@ -13,6 +13,20 @@ TaskRunner::~TaskRunner() {
   for (auto& thread : running_) thread.detach();
 }
 
+namespace {
+
+// Nothing may leave a task's thread, a failure to log neither. `kind` is
+// null for an exception that is no std::exception.
+void log_task_failure(const char* kind) noexcept {
+  try {
+    log::error("quillbay::shell", kind ? std::string("a task ended with an exception: ") + kind
+                                       : std::string("a task ended with an unknown exception"));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 void TaskRunner::reap_finished() {
   for (const auto id : finished_) {
     auto it = std::find_if(running_.begin(), running_.end(),
@@ -26,19 +40,22 @@ void TaskRunner::reap_finished() {
 }
 
 void TaskRunner::spawn(std::function<void()> task) {
+  // The thread's entry in the finished list is made here: at its end, where
+  // memory may have run out, it is only moved over.
+  std::list<std::thread::id> entry(1);
   std::lock_guard lock(mutex_);
   reap_finished();
-  running_.emplace_back([this, task = std::move(task)] {
+  running_.emplace_back([this, task = std::move(task), entry = std::move(entry)]() mutable {
     try {
       task();
     } catch (const std::exception& error) {
-      log::error("quillbay::shell",
-                 std::string("a task ended with an exception: ") + typeid(error).name());
+      log_task_failure(typeid(error).name());
     } catch (...) {
-      log::error("quillbay::shell", "a task ended with an unknown exception");
+      log_task_failure(nullptr);
     }
+    entry.front() = std::this_thread::get_id();
     std::lock_guard done(mutex_);
-    finished_.push_back(std::this_thread::get_id());
+    finished_.splice(finished_.end(), entry);
     idle_.notify_all();
   });
 }

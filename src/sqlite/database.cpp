@@ -4,13 +4,12 @@
 
 #include <chrono>
 #include <limits>
+#include <new>
 #include <optional>
 #include <type_traits>
 
 namespace quillbay::sqlite {
 namespace {
-
-constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
 [[noreturn]] void fail(sqlite3* db, int code) {
   throw Error(code, std::string(sqlite3_errstr(code)) + ": " + (db ? sqlite3_errmsg(db) : ""));
@@ -83,6 +82,45 @@ std::string_view type_name(const Value& value) {
   return names[value.index()];
 }
 
+Error result_too_large() { return Error(SQLITE_TOOBIG, "result too big"); }
+
+int RowView::size() const { return sqlite3_column_count(statement_); }
+
+std::string_view RowView::name(int index) const { return sqlite3_column_name(statement_, index); }
+
+RowView::Type RowView::type(int index) const {
+  switch (sqlite3_column_type(statement_, index)) {
+    case SQLITE_INTEGER:
+      return Type::Integer;
+    case SQLITE_FLOAT:
+      return Type::Real;
+    case SQLITE_TEXT:
+      return Type::Text;
+    case SQLITE_BLOB:
+      return Type::Binary;
+    default:
+      return Type::Null;
+  }
+}
+
+std::int64_t RowView::integer(int index) const { return sqlite3_column_int64(statement_, index); }
+
+double RowView::real(int index) const { return sqlite3_column_double(statement_, index); }
+
+// SQLite answers no bytes for a value that it found no memory to hand over.
+std::string_view RowView::text(int index) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+  if (!text && sqlite3_column_type(statement_, index) == SQLITE_TEXT) throw std::bad_alloc();
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
+}
+
+std::span<const std::uint8_t> RowView::blob(int index) const {
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, index));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, index));
+  if (!data && size > 0) throw std::bad_alloc();
+  return {data, size};
+}
+
 const Value& Row::at(std::string_view column) const {
   for (std::size_t i = 0; i < columns_->size(); ++i) {
     if ((*columns_)[i] == column) return values_[i];
@@ -91,9 +129,11 @@ const Value& Row::at(std::string_view column) const {
 }
 
 Connection::Connection(const std::filesystem::path& file) {
+  // One thread at a time uses a connection (Database serialises it), so
+  // SQLite need not lock it again in every call, each value read included.
   const int rc =
       sqlite3_open_v2(file.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = std::string(sqlite3_errstr(rc));
     sqlite3_close(db_);
@@ -115,54 +155,29 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 
 namespace {
 
-// About what a value adds to the JSON text of a result: its column's key and
-// the value's own text (a blob is a list of numbers). Known before the value
-// is copied out of SQLite.
-std::size_t result_bytes(sqlite3_stmt* statement, int index, std::string_view column) {
-  const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement, index));
-  std::size_t value = 4;
-  switch (sqlite3_column_type(statement, index)) {
-    case SQLITE_INTEGER:
-      value = 20;
-      break;
-    case SQLITE_FLOAT:
-      value = 24;
-      break;
-    case SQLITE_TEXT:
-      value = bytes + 2;
-      break;
-    case SQLITE_BLOB:
-      value = 4 * bytes + 2;
-      break;
-    default:
-      break;
+// Steps the statement to its end, calling `on_row` at every row. `step` runs
+// one step: sqlite3_step, or the guard's timed one.
+template <class Step, class OnRow>
+void step_rows(sqlite3* db, sqlite3_stmt* statement, Step step, OnRow on_row) {
+  for (;;) {
+    const int rc = step(statement);
+    if (rc == SQLITE_DONE) return;
+    if (rc != SQLITE_ROW) fail(db, rc);
+    on_row();
   }
-  return column.size() + 4 + value;
 }
 
-// `step` runs one step of the statement: sqlite3_step, or the guard's timed one.
-template <class Step>
-std::vector<Row> read_rows(sqlite3* db, sqlite3_stmt* statement, std::size_t max_bytes, Step step) {
+std::vector<Row> read_rows(sqlite3* db, sqlite3_stmt* statement) {
   const int count = sqlite3_column_count(statement);
   auto columns = std::make_shared<std::vector<std::string>>();
   for (int i = 0; i < count; ++i) columns->emplace_back(sqlite3_column_name(statement, i));
   std::vector<Row> rows;
-  std::size_t total = 0;
-  for (;;) {
-    const int rc = step(statement);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) fail(db, rc);
-    if (max_bytes != unlimited) {
-      for (int i = 0; i < count; ++i) {
-        total += result_bytes(statement, i, (*columns)[static_cast<std::size_t>(i)]);
-      }
-      if (total > max_bytes) throw Error(SQLITE_TOOBIG, "result too big");
-    }
+  step_rows(db, statement, sqlite3_step, [&] {
     std::vector<Value> values;
     values.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) values.push_back(column_value(statement, i));
     rows.emplace_back(columns, std::move(values));
-  }
+  });
   return rows;
 }
 
@@ -303,7 +318,7 @@ class Restrictions {
 
 std::vector<Row> Connection::select(std::string_view sql, const std::vector<Value>& params) {
   Statement statement = prepare(db_, sql, params);
-  return read_rows(db_, statement.get(), unlimited, sqlite3_step);
+  return read_rows(db_, statement.get());
 }
 
 ExecResult Connection::execute(std::string_view sql, const std::vector<Value>& params) {
@@ -333,12 +348,15 @@ auto Connection::guarded(const Guard& guard, F&& body) {
   return std::move(*result);
 }
 
-std::vector<Row> Connection::select(std::string_view sql, const std::vector<Value>& params,
-                                    const Guard& guard) {
-  return guarded(guard, [&](Restrictions& restrictions) {
+void Connection::select_each(std::string_view sql, const std::vector<Value>& params,
+                             const Guard& guard, const RowSink& each) {
+  guarded(guard, [&](Restrictions& restrictions) {
     Statement statement = prepare(db_, sql, params);
-    return read_rows(db_, statement.get(), guard.max_result_bytes,
-                     [&](sqlite3_stmt* s) { return restrictions.step(s); });
+    const RowView row(statement.get());
+    step_rows(
+        db_, statement.get(), [&](sqlite3_stmt* s) { return restrictions.step(s); },
+        [&] { each(row); });
+    return true;
   });
 }
 

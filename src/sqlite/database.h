@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,6 +56,25 @@ class Row {
   std::vector<Value> values_;
 };
 
+// One row of a result read in place as it is stepped: nothing is copied, and
+// it is valid only until the next step.
+class RowView {
+ public:
+  enum class Type { Null, Integer, Real, Text, Binary };  // Binary: a BLOB
+
+  explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
+  int size() const;
+  std::string_view name(int index) const;
+  Type type(int index) const;
+  std::int64_t integer(int index) const;
+  double real(int index) const;
+  std::string_view text(int index) const;
+  std::span<const std::uint8_t> blob(int index) const;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
 // Of the statement itself: a statement that changes or inserts nothing
 // answers 0, whatever ran before it.
 struct ExecResult {
@@ -73,15 +93,21 @@ struct Action {
 
 // The limits of a statement from outside the core. Every action must be
 // allowed; a statement whose work inside SQLite outlasts the deadline is
-// interrupted (copying its rows out does not count); a result larger than
-// `max_result_bytes` (about the size of its JSON text) is refused before it is
-// read whole; a statement that leaves a transaction open is rolled back and
-// refused.
+// interrupted (handing its rows on does not count); no single value may be
+// longer than `max_result_bytes`, and whoever writes the rows out refuses the
+// result, with result_too_large(), once what it wrote outgrows it; a statement
+// that leaves a transaction open is rolled back and refused.
 struct Guard {
   std::function<bool(const Action&)> allows;
   std::chrono::milliseconds deadline;
   std::size_t max_result_bytes;
 };
+
+// Thrown by whoever writes out a guarded result that outgrew the guard's cap.
+Error result_too_large();
+
+// Takes each row of a guarded result as it is stepped.
+using RowSink = std::function<void(const RowView&)>;
 
 // One open connection. Not thread-safe on its own: Database serialises it.
 class Connection {
@@ -93,9 +119,10 @@ class Connection {
 
   std::vector<Row> select(std::string_view sql, const std::vector<Value>& params = {});
   ExecResult execute(std::string_view sql, const std::vector<Value>& params = {});
-  // The same for a statement from outside the core, under `guard`.
-  std::vector<Row> select(std::string_view sql, const std::vector<Value>& params,
-                          const Guard& guard);
+  // The same for a statement from outside the core, under `guard`; its rows
+  // are handed to `each` as they are stepped and never kept.
+  void select_each(std::string_view sql, const std::vector<Value>& params, const Guard& guard,
+                   const RowSink& each);
   ExecResult execute(std::string_view sql, const std::vector<Value>& params, const Guard& guard);
   // Runs a text of several statements without parameters.
   void execute_script(std::string_view sql);
@@ -145,10 +172,10 @@ class Database {
     return connection_->execute(sql, params);
   }
   // A statement from outside the core, under `guard`.
-  std::vector<Row> select(std::string_view sql, const std::vector<Value>& params,
-                          const Guard& guard) {
+  void select_each(std::string_view sql, const std::vector<Value>& params, const Guard& guard,
+                   const RowSink& each) {
     std::lock_guard lock(mutex_);
-    return connection_->select(sql, params, guard);
+    connection_->select_each(sql, params, guard, each);
   }
   ExecResult execute(std::string_view sql, const std::vector<Value>& params, const Guard& guard) {
     std::lock_guard lock(mutex_);

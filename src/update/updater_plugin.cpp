@@ -7,8 +7,8 @@ namespace quillbay::update {
 UpdaterPlugin::UpdaterPlugin(UpdaterSettings settings)
     : updater_(std::make_unique<Updater>(std::move(settings))) {}
 
-std::optional<shell::Outgoing> UpdaterPlugin::call(shell::App& app, const std::string& command,
-                                                   const shell::Args& args) {
+std::optional<shell::Answer> UpdaterPlugin::call(shell::App& app, const std::string& command,
+                                                 const shell::Args& args) {
   try {
     if (command == "check") return updater_->check();
     if (command == "download_and_install") {

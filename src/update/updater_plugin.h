@@ -19,8 +19,8 @@ class UpdaterPlugin : public shell::Plugin {
   std::string name() const override { return "updater"; }
   // `check` takes nothing; `download_and_install` takes {"rid"} from the
   // check's answer and answers null once the update is installed.
-  std::optional<shell::Outgoing> call(shell::App& app, const std::string& command,
-                                      const shell::Args& args) override;
+  std::optional<shell::Answer> call(shell::App& app, const std::string& command,
+                                    const shell::Args& args) override;
 
  private:
   std::unique_ptr<Updater> updater_;

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "domain/app_error.h"
 #include "log/log.h"
 #include "shell/app.h"
 #include "support/shell_harness.h"
@@ -172,7 +175,11 @@ TEST(Answer, AnUnexpectedFailureIsAnsweredAndLoggedByItsKindOnly) {
     SCOPED_TRACE(c.name);
     std::optional<std::pair<bool, shell::Outgoing>> answered;
     const std::string log = logged_while([&] {
-      shell::answer([&](bool ok, shell::Outgoing value) { answered.emplace(ok, value); }, c.body);
+      shell::answer(
+          [&](bool ok, shell::Answer value) {
+            answered.emplace(ok, std::get<shell::Outgoing>(std::move(value)));
+          },
+          c.body);
     });
     ASSERT_TRUE(answered);
     EXPECT_FALSE(answered->first);
@@ -181,6 +188,37 @@ TEST(Answer, AnUnexpectedFailureIsAnsweredAndLoggedByItsKindOnly) {
               std::string::npos)
         << log;
     EXPECT_EQ(log.find(c.secret), std::string::npos) << log;
+  }
+}
+
+// An answer that cannot be sent, as when a large one finds no memory, is
+// followed by a short text: no call stays unanswered, and nothing leaves
+// the call's thread.
+TEST(Answer, AnAnswerThatCannotBeSentIsFollowedByAShortText) {
+  struct Case {
+    std::string name;
+    std::function<shell::Answer()> body;
+  };
+  const Case cases[] = {
+      {"a value", [] { return shell::Answer(shell::JsonText{"[1]"}); }},
+      {"an application error",
+       []() -> shell::Answer { throw new_app_error("download/sqlite-failed", "the test's"); }},
+      {"a refusal", []() -> shell::Answer { throw shell::Refusal("not here"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<bool, std::string>> sent;
+    bool first = true;
+    logged_while([&] {
+      shell::answer(
+          [&](bool ok, shell::Answer answer) {
+            if (std::exchange(first, false)) throw std::bad_alloc();
+            sent.emplace_back(ok, shell::json_text(std::move(answer)));
+          },
+          c.body);
+    });
+    EXPECT_EQ(sent, (std::vector<std::pair<bool, std::string>>{
+                        {false, R"("the command failed unexpectedly")"}}));
   }
 }
 

@@ -3,6 +3,11 @@
 #include "shell/plugins/sql_plugin.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
 
 #include "shell/plugins/log_plugin.h"
 #include "sqlite/schema.h"
@@ -73,6 +78,80 @@ TEST_F(SqlPluginTest, BindsPositionallyAndReturnsValuesAsStored) {
   // The page receives a row's keys in the statement's column order.
   EXPECT_EQ(rows.text, R"([{"id":1,"tenant_id":"5","tenant_name":"Muster AG","swidoc":255,)"
                        R"("ended_at":null}])");
+}
+
+// The page's text of each stored type, and of names and text that need
+// escapes: non-UTF-8 sequences reach the page replaced by U+FFFD, as the
+// JSON library replaces them (a sequence cut short once, an overlong form,
+// a surrogate or a code point past U+10FFFF once for each of its bytes).
+TEST_F(SqlPluginTest, TheAnswersTextKeepsItsShapeKeyOrderAndValueTypes) {
+  const std::string replaced = "\xef\xbf\xbd";
+  struct Case {
+    const char* query;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT 1 WHERE 0", "[]"},
+      {"SELECT 1 AS n UNION ALL SELECT 2", R"([{"n":1},{"n":2}])"},
+      {"SELECT NULL AS n, 0 AS i0, -9223372036854775808 AS imin, 9223372036854775807 AS imax",
+       R"([{"n":null,"i0":0,"imin":-9223372036854775808,"imax":9223372036854775807}])"},
+      {"SELECT 1.5 AS a, 1.0 AS b, -0.0 AS c, 0.1 AS d, 1e300 AS e, 9e999 AS f, -9e999 AS g, "
+       "123456789012345678.0 AS h, 1e-7 AS i, 3.0e15 AS j, 1e16 AS k",
+       R"([{"a":1.5,"b":1.0,"c":-0.0,"d":0.1,"e":1e+300,"f":null,"g":null,)"
+       R"("h":1.2345678901234568e+17,"i":1e-07,"j":3e+15,"k":1e+16}])"},
+      {"SELECT x'' AS e, x'00ff10' AS b", R"([{"e":[],"b":[0,255,16]}])"},
+      // Each row's value has its own type, whatever the column.
+      {"SELECT column1 AS v FROM (VALUES (1), ('1'), (1.0), (NULL), (x'01'))",
+       R"([{"v":1},{"v":"1"},{"v":1.0},{"v":null},{"v":[1]}])"},
+      // A name given twice keeps its first place and takes the later value.
+      {"SELECT 1 AS a, 2 AS b, 3 AS a", R"([{"a":3,"b":2}])"},
+      {"SELECT 1 AS \"we\"\"ird\n\\\"", R"([{"we\"ird\n\\":1}])"},
+      {"SELECT 'plain' AS t, 'Zürich € 😀' AS u, char(34, 92, 47, 8, 9, 10, 12, 13, 1, 31, 127) AS "
+       "c",
+       "[{\"t\":\"plain\",\"u\":\"Zürich € "
+       "😀\",\"c\":\"\\\"\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\"}]"},
+      {"SELECT CAST(x'ff' AS TEXT) AS a, CAST(x'61c3' AS TEXT) AS b, CAST(x'e28241' AS TEXT) AS c, "
+       "CAST(x'c0af' AS TEXT) AS d, CAST(x'eda080' AS TEXT) AS e, CAST(x'f4908080' AS TEXT) AS f, "
+       "CAST(x'610062' AS TEXT) AS g, CAST(x'80bf' AS TEXT) AS h",
+       R"([{"a":")" + replaced + R"(","b":"a)" + replaced + R"(","c":")" + replaced +
+           R"(A","d":")" + replaced + replaced + R"(","e":")" + replaced + replaced + replaced +
+           R"(","f":")" + replaced + replaced + replaced + replaced + R"(","g":"a\u0000b",)" +
+           R"("h":")" + replaced + replaced + R"("}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto rows = select(c.query);
+    ASSERT_TRUE(rows.ok) << rows.value;
+    EXPECT_EQ(rows.text, c.text);
+  }
+}
+
+// Text at the edges of UTF-8, well-formed or not, reads as the JSON library
+// writes the same bytes as a value.
+TEST_F(SqlPluginTest, TextAtTheEdgesOfUtf8ReadsAsTheJsonLibraryWritesIt) {
+  const std::vector<std::string> texts = {
+      "", "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+      "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf",
+      // Overlong, surrogate, past U+10FFFF, cut short, stray continuation, bad lead.
+      "\xc1\xbf", "\xe0\x9f\xbf", "\xed\xa0\x80", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80",
+      "\xf5\x80\x80\x80", "\xe2\x82", "a\xf0\x9f\x98", "\xbf", "\xfe\xff", "x\xc3(y", "\xe2(\xa1",
+      // An escape next to multi-byte text.
+      "\xc3\xbc\"\xc3\xbc", "\xc3\xbc\n"};
+  for (const std::string& text : texts) {
+    std::string hex;
+    for (const char c : text) {
+      static constexpr char digits[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(c);
+      hex += {digits[byte >> 4], digits[byte & 15]};
+    }
+    SCOPED_TRACE(hex);
+    const auto rows = select("SELECT CAST(x'" + hex + "' AS TEXT) AS t");
+    ASSERT_TRUE(rows.ok) << rows.value;
+    EXPECT_EQ(rows.text, R"([{"t":)" +
+                             shell::Outgoing(text).dump(-1, ' ', false,
+                                                        shell::Outgoing::error_handler_t::replace) +
+                             "}]");
+  }
 }
 
 TEST_F(SqlPluginTest, InputInValuesNeverBecomesSql) {
@@ -273,6 +352,62 @@ TEST_F(SqlPluginTest, TheDocumentsOfAJobOfAHundredThousandDocumentsLoad) {
     ASSERT_TRUE(rows.ok) << rows.value;
     EXPECT_EQ(rows.value.size(), 100'000u);
   }
+}
+
+// The address space the process holds now, in bytes.
+std::size_t address_space() {
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Answers three selects of 5,000,000 small rows (115 MB of text each, under
+// the result cap) with no more than 1 GiB of address space beyond what the
+// process holds once the application runs. Returns 0 when each was answered
+// whole, else the number of the first that was not.
+int answer_large_selects_in_little_memory() {
+  testing::IsolatedHome home;
+  testing::ShellHarness harness{testing::test_config(), [](shell::Builder& builder) {
+                                  builder.plugin(std::make_unique<shell::SqlPlugin>(
+                                      "sqlite:default.db", sqlite::app_migrations()));
+                                }};
+  const nlohmann::json args = {
+      {"db", "sqlite:default.db"},
+      {"query",
+       "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 5000000) "
+       "SELECT n, 'x' AS t FROM r"},
+      {"values", nlohmann::json::array()}};
+  const auto answered_whole = [&] {
+    std::promise<bool> whole;
+    // As the hosts carry it.
+    harness.app().handle(shell::Invocation{
+        "plugin:sql|select", args, [&](bool ok, shell::Answer answer) {
+          const std::string text = shell::reply_text(ok, std::move(answer));
+          whole.set_value(ok && text.starts_with(R"({"ok":[{"n":1,"t":"x"},{"n":2,"t":"x"},)") &&
+                          text.ends_with(R"({"n":5000000,"t":"x"}]})"));
+        }});
+    return whole.get_future().get();
+  };
+  rlimit limit{address_space() + (std::size_t{1} << 30), RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 100;
+  int failed = 0;
+  for (int call = 1; call <= 3 && !failed; ++call) {
+    if (!answered_whole()) failed = call;
+  }
+  // The application and the folder are taken down without the limit.
+  limit.rlim_cur = RLIM_INFINITY;
+  setrlimit(RLIMIT_AS, &limit);
+  return failed;
+}
+
+TEST(SqlPluginMemory, LargeAnswersInARowFitInALimitedAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than any limit here allows";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a process of its own, which removes its folder before it ends.
+  EXPECT_EXIT(std::_Exit(answer_large_selects_in_little_memory()), ::testing::ExitedWithCode(0),
+              "");
 }
 
 }  // namespace

@@ -80,9 +80,13 @@ std::optional<CallResult> ShellHarness::Pending::wait(std::chrono::milliseconds 
 namespace {
 
 shell::Reply reply_into(const std::shared_ptr<ShellHarness::Pending>& pending) {
-  return [pending](bool ok, shell::Outgoing value) {
+  return [pending](bool ok, shell::Answer answer) {
+    const auto* value = std::get_if<shell::Outgoing>(&answer);
+    CallResult result{ok, value ? nlohmann::json(*value) : nlohmann::json(), ""};
+    result.text = shell::json_text(std::move(answer));
+    if (!value) result.value = nlohmann::json::parse(result.text);
     std::lock_guard lock(pending->mutex);
-    pending->result = CallResult{ok, value, value.dump()};
+    pending->result = std::move(result);
     pending->done.notify_all();
   };
 }

@@ -210,9 +210,13 @@ class DesktopHost : public Host {
     auto answered = std::make_shared<std::atomic<bool>>(false);
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    return [reply, context, answered](bool ok, const Outgoing& value) {
+    return [reply, context, answered](bool ok, Answer answer) {
+      if (answered->load()) return;
+      // Marked answered only once the text is made: a reply that finds no
+      // memory for a large answer is followed by a short refusal.
+      std::string text = reply_text(ok, std::move(answer));
       if (answered->exchange(true)) return;
-      post_to_main([reply, context, text = reply_text(ok, value)] {
+      post_to_main([reply, context, text = std::move(text)] {
         JSCValue* result = jsc_value_new_string(context, text.c_str());
         webkit_script_message_reply_return_value(reply, result);
         g_object_unref(result);

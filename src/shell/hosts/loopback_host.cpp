@@ -22,6 +22,7 @@
 #include "platform/notify/recording_notifier.h"
 #include "platform/opener/recording_opener.h"
 #include "shell/assets.h"
+#include "shell/hosts/header_deadline.h"
 #include "shell/main_queue.h"
 
 namespace quillbay::shell {
@@ -36,6 +37,9 @@ constexpr std::size_t max_event_streams = 16;
 
 // Far above any call the page makes.
 constexpr std::size_t max_call_size = 4 * 1024 * 1024;
+
+// The page's requests come whole at once over the loopback interface.
+constexpr std::chrono::seconds header_deadline{2};
 
 // Only a fetch with a JSON body can carry a call: a form or a text/plain
 // POST from another page needs no preflight.
@@ -128,6 +132,7 @@ class LoopbackHost : public Host {
     server_.set_payload_max_length(max_call_size);
     server_.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
+          HeaderDeadlineServer::headers_read();
           return is_ours(request, response) && authorise(request, response)
                      ? httplib::Server::HandlerResponse::Unhandled
                      : httplib::Server::HandlerResponse::Handled;
@@ -235,14 +240,18 @@ class LoopbackHost : public Host {
     // With a character set, so that cpp-httplib leaves the answer as it is:
     // it would Brotli-compress a bare application/json at its slowest
     // setting, seconds for the history of a large job.
-    response.set_content(call(std::move(body)), "application/json; charset=utf-8");
+    // Moved, not copied, into the response: a large history is never held twice.
+    response.body = call(std::move(body));
+    response.set_header("Content-Type", "application/json; charset=utf-8");
   }
 
   std::string call(std::string body) {
     auto done = std::make_shared<std::promise<std::string>>();
     auto answer = done->get_future();
-    Reply reply = [done](bool ok, const Outgoing& value) {
-      post_to_main([done, text = reply_text(ok, value)] { done->set_value(text); });
+    Reply reply = [done](bool ok, Answer outcome) {
+      post_to_main([done, text = reply_text(ok, std::move(outcome))]() mutable {
+        done->set_value(std::move(text));
+      });
     };
     try {
       post_to_main([this, body = std::move(body), reply] { app_->receive(body, reply); });
@@ -306,7 +315,7 @@ class LoopbackHost : public Host {
   }
 
   App* app_ = nullptr;
-  httplib::Server server_;
+  HeaderDeadlineServer server_{header_deadline};
   std::thread thread_;
   int port_ = 0;
   std::string own_host_, own_origin_;

@@ -2,7 +2,7 @@
 
 namespace quillbay::shell {
 
-std::optional<Outgoing> AppPlugin::call(App& app, const std::string& command, const Args&) {
+std::optional<Answer> AppPlugin::call(App& app, const std::string& command, const Args&) {
   if (command == "version") return app.config().version;
   if (command == "name") return app.config().product_name;
   if (command == "identifier") return app.config().identifier;

@@ -8,7 +8,7 @@ namespace quillbay::shell {
 class AppPlugin : public Plugin {
  public:
   std::string name() const override { return "app"; }
-  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<Answer> call(App& app, const std::string& command, const Args& args) override;
 };
 
 }  // namespace quillbay::shell

@@ -24,7 +24,7 @@ std::filesystem::path absolute_path(const nlohmann::json& value) {
 
 }  // namespace
 
-std::optional<Outgoing> DialogPlugin::call(App& app, const std::string& command, const Args& args) {
+std::optional<Answer> DialogPlugin::call(App& app, const std::string& command, const Args& args) {
   if (!dialogs_) return std::nullopt;
   try {
     if (command == "open") return open(args);

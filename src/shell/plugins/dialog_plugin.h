@@ -21,7 +21,7 @@ class DialogPlugin : public Plugin {
       : dialogs_(std::move(dialogs)) {}
 
   std::string name() const override { return "dialog"; }
-  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<Answer> call(App& app, const std::string& command, const Args& args) override;
 
  private:
   nlohmann::json open(const Args& args);

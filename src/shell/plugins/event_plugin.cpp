@@ -19,7 +19,7 @@ std::string event_name(const nlohmann::json& value) {
 
 }  // namespace
 
-std::optional<Outgoing> EventPlugin::call(App&, const std::string& command, const Args& args) {
+std::optional<Answer> EventPlugin::call(App&, const std::string& command, const Args& args) {
   if (command == "listen") {
     args.required<std::string>("event", event_name);
     return ++last_id_;

@@ -17,7 +17,7 @@ namespace quillbay::shell {
 class EventPlugin : public Plugin {
  public:
   std::string name() const override { return "event"; }
-  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<Answer> call(App& app, const std::string& command, const Args& args) override;
 
  private:
   std::atomic<std::uint32_t> last_id_{0};

@@ -2,7 +2,7 @@
 
 namespace quillbay::shell {
 
-std::optional<Outgoing> FsPlugin::call(App&, const std::string& command, const Args&) {
+std::optional<Answer> FsPlugin::call(App&, const std::string& command, const Args&) {
   throw Refusal("fs." + command + " forbidden: the file system scope allows no path");
 }
 

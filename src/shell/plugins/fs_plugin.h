@@ -9,7 +9,7 @@ namespace quillbay::shell {
 class FsPlugin : public Plugin {
  public:
   std::string name() const override { return "fs"; }
-  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<Answer> call(App& app, const std::string& command, const Args& args) override;
 };
 
 }  // namespace quillbay::shell

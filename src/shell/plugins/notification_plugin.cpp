@@ -4,8 +4,7 @@
 
 namespace quillbay::shell {
 
-std::optional<Outgoing> NotificationPlugin::call(App&, const std::string& command,
-                                                 const Args& args) {
+std::optional<Answer> NotificationPlugin::call(App&, const std::string& command, const Args& args) {
   if (!notifier_) return std::nullopt;
   if (command == "is_permission_granted") return true;
   if (command == "request_permission") return "granted";

@@ -22,7 +22,7 @@ class NotificationPlugin : public Plugin {
       : notifier_(std::move(notifier)) {}
 
   std::string name() const override { return "notification"; }
-  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<Answer> call(App& app, const std::string& command, const Args& args) override;
 
  private:
   nlohmann::json notify(const Args& args);

@@ -83,7 +83,7 @@ void refuse_chosen_application(const Args& args) {
 
 }  // namespace
 
-std::optional<Outgoing> OpenerPlugin::call(App&, const std::string& command, const Args& args) {
+std::optional<Answer> OpenerPlugin::call(App&, const std::string& command, const Args& args) {
   if (!opener_) return std::nullopt;
   try {
     if (command == "open_url") {

@@ -30,7 +30,7 @@ class OpenerPlugin : public Plugin {
       : opener_(std::move(opener)) {}
 
   std::string name() const override { return "opener"; }
-  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<Answer> call(App& app, const std::string& command, const Args& args) override;
 
  private:
   void open_url(const Args& args);

@@ -74,7 +74,7 @@ std::string resolved(const Args& args) {
 
 }  // namespace
 
-std::optional<Outgoing> PathPlugin::call(App& app, const std::string& command, const Args& args) {
+std::optional<Answer> PathPlugin::call(App& app, const std::string& command, const Args& args) {
   if (command == "resolve_directory") return resolve_directory(app, args);
   if (command == "join") return normalized(joined(args));
   if (command == "resolve") return resolved(args);

@@ -26,7 +26,7 @@ enum class DirectoryKind : std::uint32_t { Document = 6, AppLog = 17 };
 class PathPlugin : public Plugin {
  public:
   std::string name() const override { return "path"; }
-  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<Answer> call(App& app, const std::string& command, const Args& args) override;
 };
 
 }  // namespace quillbay::shell

@@ -1,8 +1,10 @@
 #include "shell/plugins/sql_plugin.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <iterator>
+#include <span>
 
 #include "domain/app_error.h"
 
@@ -13,8 +15,8 @@ constexpr std::string_view scheme = "sqlite:";
 
 // The page reads the history and deletes jobs from it; nothing else.
 constexpr std::string_view history_tables[] = {"downloads", "documents", "messages"};
-// Well above the largest read the page makes: the documents of a job of
-// 100,000 documents come to about 45 MiB.
+// The answer's text as it is written. Well above the largest read the page
+// makes: the documents of a job of 100,000 documents come to about 33 MB.
 constexpr std::size_t page_result_cap = std::size_t{256} << 20;
 constexpr std::chrono::seconds page_deadline{5};
 
@@ -60,6 +62,187 @@ std::vector<sqlite::Value> bound_values(const Args& args) {
   return bound;
 }
 
+// Well-formed UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF)
+// without a byte that JSON escapes: a control character, '"' or '\\'.
+bool is_plain_utf8(std::string_view text) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = byte + text.size();
+  const auto continues = [&](std::size_t count, unsigned char low, unsigned char high) {
+    if (static_cast<std::size_t>(end - byte) <= count) return false;
+    if (byte[1] < low || byte[1] > high) return false;
+    for (std::size_t i = 2; i <= count; ++i) {
+      if (byte[i] < 0x80 || byte[i] > 0xbf) return false;
+    }
+    byte += count + 1;
+    return true;
+  };
+  while (byte < end) {
+    const unsigned char lead = *byte;
+    bool ok;
+    if (lead < 0x80) {
+      ok = lead >= 0x20 && lead != '"' && lead != '\\';
+      ++byte;
+    } else if (lead >= 0xc2 && lead <= 0xdf) {
+      ok = continues(1, 0x80, 0xbf);
+    } else if (lead == 0xe0) {
+      ok = continues(2, 0xa0, 0xbf);
+    } else if (lead == 0xed) {
+      ok = continues(2, 0x80, 0x9f);
+    } else if (lead >= 0xe1 && lead <= 0xef) {
+      ok = continues(2, 0x80, 0xbf);
+    } else if (lead == 0xf0) {
+      ok = continues(3, 0x90, 0xbf);
+    } else if (lead >= 0xf1 && lead <= 0xf3) {
+      ok = continues(3, 0x80, 0xbf);
+    } else if (lead == 0xf4) {
+      ok = continues(3, 0x80, 0x8f);
+    } else {
+      ok = false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A result as the page receives it, a list of one object per row keyed by
+// column name, written straight into its JSON text as the rows are stepped:
+// no row and no JSON value of it is held. The text is the one a value of the
+// same rows dumps to, byte for byte: keys in column order (a name given twice
+// keeps its first place and takes the later value), the same numbers, blobs
+// as lists of bytes, and the same escapes and replaced UTF-8 faults.
+class RowsText {
+ public:
+  explicit RowsText(std::size_t cap) : cap_(cap) { append("["); }
+
+  void add(const sqlite::RowView& row) {
+    if (keys_.empty()) lay_out(row);
+    append(size_ == 1 ? "{" : ",{");
+    for (const Key& key : keys_) {
+      append(key.text);
+      value(row, key.column);
+    }
+    append("}");
+  }
+
+  // The text in one piece, each chunk freed once it is copied, with room for
+  // the envelope that the hosts put around it in place.
+  JsonText finish() && {
+    constexpr std::size_t envelope_room = 16;
+    std::string text;
+    text.reserve(size_ + 1 + envelope_room);
+    for (std::string& chunk : chunks_) {
+      text += chunk;
+      chunk = std::string();
+    }
+    text += ']';  // room kept for it by append
+    return {std::move(text)};
+  }
+
+ private:
+  struct Key {
+    std::string text;  // `"name":`, with a comma before all but the first
+    int column;        // whose value it takes
+  };
+
+  void lay_out(const sqlite::RowView& row) {
+    std::vector<std::string> names;
+    for (int i = 0; i < row.size(); ++i) {
+      const std::string name(row.name(i));
+      const auto seen = std::find(names.begin(), names.end(), name);
+      if (seen != names.end()) {
+        keys_[static_cast<std::size_t>(seen - names.begin())].column = i;
+        continue;
+      }
+      keys_.push_back({(keys_.empty() ? "" : ",") + dumped(name) + ":", i});
+      names.push_back(name);
+    }
+  }
+
+  void value(const sqlite::RowView& row, int column) {
+    using Type = sqlite::RowView::Type;
+    switch (row.type(column)) {
+      case Type::Null:
+        return append("null");
+      case Type::Integer:
+        return number(row.integer(column));
+      case Type::Real:
+        return append(dumped(row.real(column)));
+      case Type::Text:
+        return text(row.text(column));
+      case Type::Binary:
+        return blob(row.blob(column));
+    }
+  }
+
+  // A list of the bytes' numbers, written through a small buffer.
+  void blob(std::span<const std::uint8_t> bytes) {
+    room_for(2 * bytes.size() + 1);  // a digit and a comma a byte at the least
+    char buffer[4096];
+    std::size_t used = 0;
+    buffer[used++] = '[';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (used > sizeof buffer - 5) {
+        append(std::string_view(buffer, used));
+        used = 0;
+      }
+      if (i > 0) buffer[used++] = ',';
+      used = static_cast<std::size_t>(
+          std::to_chars(buffer + used, buffer + sizeof buffer, bytes[i]).ptr - buffer);
+    }
+    buffer[used++] = ']';
+    append(std::string_view(buffer, used));
+  }
+
+  // Most stored text is UTF-8 that needs no escape and is written as it is;
+  // anything else is written by the JSON library itself, so that it reads
+  // exactly as before.
+  void text(std::string_view value) {
+    room_for(value.size() + 2);
+    if (!is_plain_utf8(value)) return append(dumped(std::string(value)));
+    append("\"");
+    append(value);
+    append("\"");
+  }
+
+  template <class Number>
+  void number(Number value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+
+  template <class T>
+  std::string dumped(T value) {
+    scratch_ = std::move(value);
+    return scratch_.dump(-1, ' ', false, Outgoing::error_handler_t::replace);
+  }
+
+  // Refuses the result as soon as `size` more bytes are sure to come and
+  // would outgrow the cap: a large value is not written to be thrown away.
+  void room_for(std::size_t size) const {
+    if (size + 1 > cap_ - size_) throw sqlite::result_too_large();
+  }
+
+  // Refuses the result before it outgrows the cap, the closing bracket
+  // counted. The text grows in chunks: a string that doubles would hold up to
+  // twice the text, and three times while it moves.
+  void append(std::string_view piece) {
+    constexpr std::size_t chunk_size = std::size_t{1} << 20;
+    room_for(piece.size());
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < piece.size()) {
+      chunks_.emplace_back().reserve(std::max(chunk_size, piece.size()));
+    }
+    chunks_.back().append(piece);
+    size_ += piece.size();
+  }
+
+  std::size_t cap_;
+  std::vector<std::string> chunks_;
+  std::size_t size_ = 0;
+  std::vector<Key> keys_;
+  Outgoing scratch_;
+};
+
 }  // namespace
 
 sqlite::Value to_sql_value(const nlohmann::json& value) {
@@ -84,18 +267,6 @@ sqlite::Value to_sql_value(const nlohmann::json& value) {
   }
 }
 
-Outgoing to_json_value(sqlite::Value value) {
-  return std::visit(
-      [](auto& v) -> Outgoing {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::nullptr_t>)
-          return nullptr;
-        else
-          return std::move(v);
-      },
-      value);
-}
-
 void SqlPlugin::setup(App& app) {
   const std::string file(std::string_view(connection_).substr(scheme.size()));
   // Tenant names, receivers and amounts: for this user's eyes only.
@@ -116,7 +287,7 @@ std::shared_ptr<sqlite::Database> database_pool(App& app, std::string_view conne
   return plugin ? plugin->database(connection) : nullptr;
 }
 
-std::optional<Outgoing> SqlPlugin::call(App&, const std::string& command, const Args& args) {
+std::optional<Answer> SqlPlugin::call(App&, const std::string& command, const Args& args) {
   if (command != "select" && command != "execute") return std::nullopt;
   const std::string db = args.text("db");
   const auto database = this->database(db);
@@ -129,21 +300,10 @@ std::optional<Outgoing> SqlPlugin::call(App&, const std::string& command, const 
       return Outgoing{{"rowsAffected", result.rows_affected},
                       {"lastInsertId", result.last_insert_id}};
     }
-    // Row by row, each one freed once it is converted: a large history is
-    // never held twice.
-    auto rows = database->select(query, values, page_guard());
-    Outgoing answer = Outgoing::array();
-    answer.get_ref<Outgoing::array_t&>().reserve(rows.size());
-    for (auto& row : rows) {
-      const auto& columns = row.columns();
-      std::vector<sqlite::Value> row_values = row.release();
-      Outgoing object = Outgoing::object();
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        object[columns[i]] = to_json_value(std::move(row_values[i]));
-      }
-      answer.push_back(std::move(object));
-    }
-    return answer;
+    RowsText text(page_guard().max_result_bytes);
+    database->select_each(query, values, page_guard(),
+                          [&](const sqlite::RowView& row) { text.add(row); });
+    return std::move(text).finish();
   } catch (const sqlite::Error& error) {
     throw Refusal(std::string("error returned from database: ") + error.what());
   }

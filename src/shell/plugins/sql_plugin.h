@@ -20,7 +20,7 @@ class SqlPlugin : public Plugin {
 
   std::string name() const override { return "sql"; }
   void setup(App& app) override;
-  std::optional<Outgoing> call(App& app, const std::string& command, const Args& args) override;
+  std::optional<Answer> call(App& app, const std::string& command, const Args& args) override;
   void shutdown(App& app) override;
 
   // The open database under its connection name; null for another name.
@@ -37,8 +37,7 @@ class SqlPlugin : public Plugin {
 // that name. Any thread.
 std::shared_ptr<sqlite::Database> database_pool(App& app, std::string_view connection);
 
-// Converts between the page's JSON values and stored values.
+// A value the page binds, as it is stored.
 sqlite::Value to_sql_value(const nlohmann::json& value);
-Outgoing to_json_value(sqlite::Value value);
 
 }  // namespace quillbay::shell

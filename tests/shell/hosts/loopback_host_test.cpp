@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "support/page_session.h"
 #include "support/shell_harness.h"
@@ -208,6 +213,95 @@ TEST_F(LoopbackHostTest, EventStreamsLeaveThreadsForCalls) {
   EXPECT_EQ(answer.body, R"({"ok":null})");
   // The oldest streams gave way to the newer ones.
   EXPECT_TRUE(streams.front()->closed_by_host(30s));
+}
+
+// Connections that each send a request line and then trickle a header, one
+// byte a second, without ever ending it: no single read waits long, and
+// only a deadline on the whole of the headers ends them.
+class TricklingConnections {
+ public:
+  TricklingConnections(int port, int count) {
+    if (pipe(stop_) != 0) return;
+    for (int i = 0; i < count; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<std::uint16_t>(port));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const std::string start = "GET / HTTP/1.1\r\nX-Slow: ";
+      if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+          send(fd, start.data(), start.size(), MSG_NOSIGNAL) < 0) {
+        ::close(fd);
+        continue;
+      }
+      open_.push_back(fd);
+    }
+    connected_ = open_.size();
+    trickler_ = std::thread([this] { trickle(); });
+  }
+  ~TricklingConnections() {
+    if (write(stop_[1], "x", 1) < 0) {
+    }
+    if (trickler_.joinable()) trickler_.join();
+    for (const int fd : open_) ::close(fd);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+  TricklingConnections(const TricklingConnections&) = delete;
+  TricklingConnections& operator=(const TricklingConnections&) = delete;
+
+  std::size_t connected() const { return connected_; }
+
+  // Waits until the host has closed every one of them; false when some are
+  // still open after `limit`.
+  bool all_closed_by_host(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return all_closed_.wait_for(lock, limit, [&] { return open_.empty(); });
+  }
+
+ private:
+  // Each second, or as soon as the host closes one: a closed one is let go,
+  // every other one gets its next byte.
+  void trickle() {
+    for (;;) {
+      std::vector<pollfd> watched{{stop_[0], POLLIN, 0}};
+      {
+        std::lock_guard lock(mutex_);
+        for (const int fd : open_) watched.push_back({fd, POLLIN, 0});
+      }
+      if (poll(watched.data(), watched.size(), 1000) < 0 || watched[0].revents) return;
+      std::lock_guard lock(mutex_);
+      for (std::size_t i = 1; i < watched.size(); ++i) {
+        char byte;
+        if (watched[i].revents && recv(watched[i].fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+          ::close(watched[i].fd);
+          open_.erase(std::find(open_.begin(), open_.end(), watched[i].fd));
+        } else {
+          send(watched[i].fd, "a", 1, MSG_NOSIGNAL);
+        }
+      }
+      if (open_.empty()) all_closed_.notify_all();
+    }
+  }
+
+  int stop_[2] = {-1, -1};
+  std::mutex mutex_;
+  std::condition_variable all_closed_;
+  std::vector<int> open_;
+  std::size_t connected_ = 0;
+  std::thread trickler_;
+};
+
+TEST_F(LoopbackHostTest, ConnectionsThatStallInTheirHeadersDoNotHoldOffACall) {
+  // More than the host has server threads.
+  TricklingConnections stalled(port_, 70);
+  ASSERT_EQ(stalled.connected(), 70u);
+  // Answered at the latest once the host's deadline for headers has passed;
+  // without one they would hold every server thread for as long as they trickle.
+  const Answer answer = post(notify("past the stalled connections"), "application/json");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, R"({"ok":null})");
+  EXPECT_TRUE(stalled.all_closed_by_host(30s));
 }
 
 TEST_F(LoopbackHostTest, ACallLargerThanTheCapIsNotReadAndTheHostGoesOn) {
