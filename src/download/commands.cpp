@@ -1,5 +1,7 @@
 #include "download/commands.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "abaninja/login/abaninja_state.h"
@@ -106,6 +108,15 @@ shell::Outgoing download_path(shell::App&, const shell::Args& args) {
   return document_path(document, config);
 }
 
+// What the writes of an ended process left beside the documents' files; only
+// names the engine itself would have made are removed.
+void remove_temporary_files(sqlite::Database& database) {
+  for (const auto& [document, config] : process::persistence::interrupted_documents(database)) {
+    if (!is_usable_destination(config.destination) || !is_plain_file_name(document.uuid)) continue;
+    ::unlink(document_temporary_path(document, config).c_str());
+  }
+}
+
 }  // namespace
 
 shell::CommandList download_commands(DownloadSettings settings) {
@@ -124,7 +135,9 @@ shell::CommandList download_commands(DownloadSettings settings) {
 
 void cancel_interrupted_downloads(shell::App& app, const DownloadSettings& settings) {
   try {
-    process::persistence::cancel_left_running(*database_of(app, settings));
+    sqlite::Database& database = *database_of(app, settings);
+    remove_temporary_files(database);
+    process::persistence::cancel_left_running(database);
   } catch (const AppError&) {
   }
 }

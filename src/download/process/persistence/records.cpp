@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "analytics/analytics.h"
 #include "domain/json_codec.h"
 #include "domain/row_codec.h"
-#include "download/process/persistence/statements.h"
 #include "download/process/persistence/times.h"
 
 namespace quillbay::download::process::persistence {
@@ -27,10 +28,10 @@ void emit_dropping_failure(const DownloadJob& job, const std::string& event,
 }
 
 // A statement whose failure is logged, reported and then dropped.
-void execute_dropping_failure(sqlite::Database& database, std::string_view statement,
+void execute_dropping_failure(sqlite::Database& database, sqlite::PreparedStatement& statement,
                               const std::vector<sqlite::Value>& values) {
   try {
-    or_app_error(sqlite_failed, [&] { database.execute(statement, values); });
+    or_app_error(sqlite_failed, [&] { statement.execute(database, values); });
   } catch (const AppError&) {
   }
 }
@@ -135,13 +136,13 @@ void emit_document_status(DownloadJob& job, std::string_view uuid, ProcessState 
 
 void start_document(DownloadJob& job, const domain::Document& document) {
   emit_document_status(job, document.uuid, ProcessState::Running);
-  execute_dropping_failure(*job.database, sql::start_document,
+  execute_dropping_failure(*job.database, job.statements->start_document,
                            {to_sql_value(ProcessState::Running), stored_now(), document.uuid});
 }
 
 void finish_document(DownloadJob& job, const domain::Document& document, ProcessState end_state) {
   emit_document_status(job, document.uuid, end_state);
-  execute_dropping_failure(*job.database, sql::finish_document,
+  execute_dropping_failure(*job.database, job.statements->finish_document,
                            {to_sql_value(end_state), stored_now(), document.uuid});
 }
 
@@ -154,7 +155,7 @@ void record_message(DownloadJob& job, std::string_view uuid, domain::Severity se
   }
   emit_dropping_failure(job, "download_message",
                         message_payload(job.download_id, uuid, severity, code));
-  execute_dropping_failure(*job.database, sql::insert_message,
+  execute_dropping_failure(*job.database, job.statements->insert_message,
                            {std::int64_t{job.download_id}, std::string(uuid), stored_now(),
                             to_sql_value(severity), std::string(code)});
 }
@@ -245,6 +246,31 @@ std::vector<domain::Document> documents_to_do(sqlite::Database& database,
       documents.push_back(domain::document_from_row(row));
     }
     return documents;
+  });
+}
+
+std::vector<std::pair<domain::Document, domain::DownloadConfig>> interrupted_documents(
+    sqlite::Database& database) {
+  std::map<std::uint32_t, std::optional<domain::DownloadConfig>> configs;
+  const auto config_of = [&](std::uint32_t download_id) -> std::optional<domain::DownloadConfig>& {
+    auto [config, unread] = configs.try_emplace(download_id);
+    if (unread) {
+      try {
+        config->second = read_download_config(database, download_id);
+      } catch (const AppError&) {
+      }
+    }
+    return config->second;
+  };
+  return or_app_error(sqlite_failed, [&] {
+    std::vector<std::pair<domain::Document, domain::DownloadConfig>> found;
+    for (const sqlite::Row& row : database.select(sql::select_left_running_documents,
+                                                  {to_sql_value(ProcessState::Running)})) {
+      const auto download_id = std::get<std::int64_t>(row.at("download_id"));
+      const auto& config = config_of(static_cast<std::uint32_t>(download_id));
+      if (config) found.emplace_back(domain::document_from_row(row), *config);
+    }
+    return found;
   });
 }
 

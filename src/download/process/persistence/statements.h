@@ -45,6 +45,8 @@ inline constexpr std::string_view update_download_state =
     "\n        WHERE id = ? \n    ";
 
 // At start: what a process that ended left running.
+inline constexpr std::string_view select_left_running_documents =
+    "SELECT * FROM documents WHERE state = ?";
 inline constexpr std::string_view cancel_left_running_downloads =
     "UPDATE downloads SET state = ?, ended_at = ? WHERE state = ?";
 inline constexpr std::string_view cancel_left_running_documents =
