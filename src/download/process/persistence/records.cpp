@@ -1,6 +1,7 @@
 #include "download/process/persistence/records.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "analytics/analytics.h"
 #include "domain/json_codec.h"
 #include "domain/row_codec.h"
+#include "download/process/persistence/statements.h"
 #include "download/process/persistence/times.h"
 
 namespace quillbay::download::process::persistence {
@@ -75,10 +77,33 @@ bool store_end(DownloadJob& job, ProcessState state) {
   return true;
 }
 
+// "INSERT INTO <table> (<columns>)"
+template <std::size_t N>
+std::string insert_head(std::string_view table, const std::array<std::string_view, N>& columns) {
+  std::string text = "INSERT INTO " + std::string(table) + " (";
+  for (const std::string_view column : columns) {
+    if (text.back() != '(') text += ", ";
+    text += column;
+  }
+  return text + ")";
+}
+
+// One row's placeholders: "(?, ?, ?)" for three columns.
+std::string placeholders(std::size_t columns) {
+  std::string text = "(";
+  for (std::size_t i = 0; i < columns; ++i) text += i == 0 ? "?" : ", ?";
+  return text + ")";
+}
+
+std::string insert_download_text() {
+  return "\n        " + insert_head("downloads", sql::download_insert_columns) +
+         "\n        VALUES " + placeholders(sql::download_insert_columns.size()) + "\n    ";
+}
+
+// Followed directly by "VALUES " and one group of placeholders per row.
 std::string insert_documents_text(std::size_t rows) {
-  static constexpr std::string_view group = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  std::string text(sql::insert_documents_head);
-  text += "VALUES ";
+  const std::string group = placeholders(sql::document_insert_columns.size());
+  std::string text = insert_head("documents", sql::document_insert_columns) + "VALUES ";
   for (std::size_t row = 0; row < rows; ++row) {
     if (row > 0) text += ", ";
     text += group;
@@ -86,19 +111,19 @@ std::string insert_documents_text(std::size_t rows) {
   return text;
 }
 
-void append_document_values(std::vector<sqlite::Value>& values, std::uint32_t download_id,
-                            const domain::Document& document) {
-  values.emplace_back(document.uuid);
-  values.emplace_back(std::int64_t{download_id});
-  values.emplace_back(document.remote_id);
-  values.push_back(to_sql_value(document.kind));
-  values.push_back(to_sql_value(document.date));
-  values.emplace_back(document.file_name);
-  values.emplace_back(document.number);
-  values.push_back(to_sql_value(document.receiver));
-  values.push_back(to_sql_value(document.amount));
-  values.push_back(to_sql_value(document.currency));
-  values.push_back(to_sql_value(ProcessState::Pending));
+using JobValues = std::initializer_list<std::pair<std::string_view, sqlite::Value>>;
+
+// A row's values in the order of `columns`: the job's own from `job_values`,
+// the others as the record's row mapping writes them.
+template <class Record, std::size_t N>
+void append_row_values(std::vector<sqlite::Value>& values,
+                       const std::array<std::string_view, N>& columns, const Record& record,
+                       JobValues job_values) {
+  for (const std::string_view column : columns) {
+    const auto own = std::find_if(job_values.begin(), job_values.end(),
+                                  [&](const auto& value) { return value.first == column; });
+    values.push_back(own != job_values.end() ? own->second : domain::column_value(record, column));
+  }
 }
 
 }  // namespace
@@ -185,11 +210,12 @@ void fail_download(DownloadJob& job, const AppError& error) {
 
 std::uint32_t insert_download(sqlite::Database& database, const domain::DownloadConfig& config) {
   const sqlite::ExecResult result = or_app_error(sqlite_failed, [&] {
-    return database.execute(
-        sql::insert_download,
-        {stored_now(), to_sql_value(ProcessState::Running), config.tenant_id, config.tenant_name,
-         to_sql_value(config.range_from), to_sql_value(config.range_to), config.destination,
-         to_sql_value(config.language), to_sql_value(config.swidoc)});
+    static const std::string statement = insert_download_text();
+    std::vector<sqlite::Value> values;
+    append_row_values(
+        values, sql::download_insert_columns, config,
+        {{"started_at", stored_now()}, {"state", to_sql_value(ProcessState::Running)}});
+    return database.execute(statement, values);
   });
   if (result.last_insert_id < 0 ||
       result.last_insert_id > std::numeric_limits<std::uint32_t>::max()) {
@@ -218,9 +244,11 @@ void store_documents(sqlite::Database& database, std::uint32_t download_id,
         for (std::size_t first = 0; first < documents.size(); first += rows_per_insert) {
           const std::size_t rows = std::min(rows_per_insert, documents.size() - first);
           std::vector<sqlite::Value> values;
-          values.reserve(rows * 11);
+          values.reserve(rows * sql::document_insert_columns.size());
           for (std::size_t i = first; i < first + rows; ++i) {
-            append_document_values(values, download_id, documents[i]);
+            append_row_values(values, sql::document_insert_columns, documents[i],
+                              {{"download_id", std::int64_t{download_id}},
+                               {"state", to_sql_value(ProcessState::Pending)}});
           }
           connection.execute(insert_documents_text(rows), values);
         }
