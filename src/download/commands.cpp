@@ -136,7 +136,12 @@ shell::CommandList download_commands(DownloadSettings settings) {
 void cancel_interrupted_downloads(shell::App& app, const DownloadSettings& settings) {
   try {
     sqlite::Database& database = *database_of(app, settings);
-    remove_temporary_files(database);
+    // Before the cancel, which ends what marks these documents as interrupted;
+    // a row that does not read keeps no job from being cancelled.
+    try {
+      remove_temporary_files(database);
+    } catch (const AppError&) {
+    }
     process::persistence::cancel_left_running(database);
   } catch (const AppError&) {
   }
