@@ -106,12 +106,13 @@ JsonRecord::JsonRecord(const json& value, std::string name, std::span<const char
 }
 
 const json* JsonRecord::find(const char* key) const {
+  const auto place = std::find_if(keys_.begin(), keys_.end(), [&](const char* listed) {
+    return std::string_view(listed) == key;
+  });
+  if (place == keys_.end()) {
+    throw std::logic_error("no member " + std::string(key) + " in " + name_);
+  }
   if (value_.is_array()) {
-    const auto place = std::find_if(keys_.begin(), keys_.end(), [&](const char* listed) {
-      return std::string_view(listed) == key;
-    });
-    if (place == keys_.end())
-      throw std::logic_error("no member " + std::string(key) + " in " + name_);
     const auto index = static_cast<std::size_t>(place - keys_.begin());
     return index < value_.size() ? &value_[index] : nullptr;
   }
