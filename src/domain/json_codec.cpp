@@ -1,5 +1,8 @@
 #include "domain/json_codec.h"
 
+#include <algorithm>
+#include <array>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -40,18 +43,18 @@ class Fields : public JsonRecord {
 
   // A required field: the reader's value, or nothing when missing.
   template <class Read>
-  auto read(std::size_t index, const char* key, Read read_value)
+  auto read(const char* key, Read read_value)
       -> std::optional<decltype(read_value(std::declval<const json&>()))> {
-    const json* field = find(index, key);
+    const json* field = find(key);
     if (!field) return std::nullopt;
     return read_value(*field);
   }
 
   // An optional field: absent when missing from the object or null.
   template <class Read>
-  auto read_optional(std::size_t index, const char* key, Read read_value)
+  auto read_optional(const char* key, Read read_value)
       -> std::optional<decltype(read_value(std::declval<const json&>()))> {
-    const json* field = optional(index, key);
+    const json* field = optional(key);
     if (!field) return std::nullopt;
     return read_value(*field);
   }
@@ -97,25 +100,34 @@ void throw_invalid_type(const json& value, std::string_view expected) {
                     std::string(expected));
 }
 
-JsonRecord::JsonRecord(const json& value, std::string name, std::size_t count)
-    : value_(value), name_(std::move(name)), count_(count) {
+JsonRecord::JsonRecord(const json& value, std::string name, std::span<const char* const> keys)
+    : value_(value), name_(std::move(name)), keys_(keys) {
   if (!value.is_object() && !value.is_array()) throw_invalid_type(value, "struct " + name_);
 }
 
-const json* JsonRecord::find(std::size_t index, const char* key) const {
-  if (value_.is_array()) return index < value_.size() ? &value_[index] : nullptr;
+const json* JsonRecord::find(const char* key) const {
+  const auto place = std::find_if(keys_.begin(), keys_.end(), [&](const char* listed) {
+    return std::string_view(listed) == key;
+  });
+  if (place == keys_.end()) {
+    throw std::logic_error("no member " + std::string(key) + " in " + name_);
+  }
+  if (value_.is_array()) {
+    const auto index = static_cast<std::size_t>(place - keys_.begin());
+    return index < value_.size() ? &value_[index] : nullptr;
+  }
   const auto it = value_.find(key);
   return it == value_.end() ? nullptr : &*it;
 }
 
-const json& JsonRecord::required(std::size_t index, const char* key) const {
-  const json* member = find(index, key);
+const json& JsonRecord::required(const char* key) const {
+  const json* member = find(key);
   if (!member) throw_missing(key);
   return *member;
 }
 
-const json* JsonRecord::optional(std::size_t index, const char* key) const {
-  const json* member = find(index, key);
+const json* JsonRecord::optional(const char* key) const {
+  const json* member = find(key);
   if (!member && value_.is_array()) throw_missing(key);
   return member && !member->is_null() ? member : nullptr;
 }
@@ -123,11 +135,11 @@ const json* JsonRecord::optional(std::size_t index, const char* key) const {
 void JsonRecord::throw_missing(const char* key) const {
   if (value_.is_object()) throw DecodeError("missing field `" + std::string(key) + "`");
   throw DecodeError("invalid length " + std::to_string(value_.size()) + ", expected struct " +
-                    name_ + " with " + std::to_string(count_) + " elements");
+                    name_ + " with " + std::to_string(keys_.size()) + " elements");
 }
 
 void JsonRecord::refuse_extra_elements() const {
-  if (value_.is_array() && value_.size() > count_) {
+  if (value_.is_array() && value_.size() > keys_.size()) {
     throw DecodeError("invalid length " + std::to_string(value_.size()) +
                       ", expected fewer elements in array");
   }
@@ -183,17 +195,27 @@ template SwidocMode enum_from_json<SwidocMode>(const json&);
 template ProcessState enum_from_json<ProcessState>(const json&);
 template Severity enum_from_json<Severity>(const json&);
 
+namespace {
+
+// The JSON keys of each record, in declaration order.
+constexpr std::array<const char*, 9> document_keys{
+    "uuid", "kind", "date", "fileName", "remoteId", "number", "receiver", "amount", "currency"};
+constexpr std::array<const char*, 7> download_config_keys{
+    "language", "tenantId", "tenantName", "rangeFrom", "rangeTo", "destination", "swidoc"};
+
+}  // namespace
+
 Document document_from_json(const json& value) {
-  Fields fields(value, "Document", 9);
-  auto uuid = fields.read(0, "uuid", read_text);
-  auto kind = fields.read(1, "kind", enum_from_json<DocumentKind>);
-  auto date = fields.read(2, "date", read_date);
-  auto file_name = fields.read(3, "fileName", read_text);
-  auto remote_id = fields.read(4, "remoteId", read_text);
-  auto number = fields.read(5, "number", read_text);
-  auto receiver = fields.read_optional(6, "receiver", read_text);
-  auto amount = fields.read_optional(7, "amount", read_amount);
-  auto currency = fields.read_optional(8, "currency", read_text);
+  Fields fields(value, "Document", document_keys);
+  auto uuid = fields.read("uuid", read_text);
+  auto kind = fields.read("kind", enum_from_json<DocumentKind>);
+  auto date = fields.read("date", read_date);
+  auto file_name = fields.read("fileName", read_text);
+  auto remote_id = fields.read("remoteId", read_text);
+  auto number = fields.read("number", read_text);
+  auto receiver = fields.read_optional("receiver", read_text);
+  auto amount = fields.read_optional("amount", read_amount);
+  auto currency = fields.read_optional("currency", read_text);
   Document document{
       .uuid = fields.require(std::move(uuid), "uuid"),
       .kind = fields.require(kind, "kind"),
@@ -210,14 +232,14 @@ Document document_from_json(const json& value) {
 }
 
 DownloadConfig download_config_from_json(const json& value) {
-  Fields fields(value, "DownloadConfig", 7);
-  auto language = fields.read(0, "language", enum_from_json<Language>);
-  auto tenant_id = fields.read(1, "tenantId", read_text);
-  auto tenant_name = fields.read(2, "tenantName", read_text);
-  auto range_from = fields.read(3, "rangeFrom", read_date);
-  auto range_to = fields.read(4, "rangeTo", read_date);
-  auto destination = fields.read(5, "destination", read_text);
-  auto swidoc = fields.read(6, "swidoc", enum_from_json<SwidocMode>);
+  Fields fields(value, "DownloadConfig", download_config_keys);
+  auto language = fields.read("language", enum_from_json<Language>);
+  auto tenant_id = fields.read("tenantId", read_text);
+  auto tenant_name = fields.read("tenantName", read_text);
+  auto range_from = fields.read("rangeFrom", read_date);
+  auto range_to = fields.read("rangeTo", read_date);
+  auto destination = fields.read("destination", read_text);
+  auto swidoc = fields.read("swidoc", enum_from_json<SwidocMode>);
   DownloadConfig config{
       .language = fields.require(language, "language"),
       .tenant_id = fields.require(std::move(tenant_id), "tenantId"),

@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -87,20 +88,23 @@ E enum_from_json(const nlohmann::json& value);
 
 // The members of a record in its JSON object form (by key, matched exactly;
 // unknown keys ignored) or its array form (by position, in declaration order).
-// Holds on to `value`, which must outlive it.
+// `keys` lists the record's keys in declaration order: a key's place in it is
+// its position in the array form. Holds on to `value` and `keys`, which must
+// outlive it.
 class JsonRecord {
  public:
   // Throws DecodeError "invalid type: …, expected struct <name>" unless
   // `value` is an object or an array.
-  JsonRecord(const nlohmann::json& value, std::string name, std::size_t count);
+  JsonRecord(const nlohmann::json& value, std::string name, std::span<const char* const> keys);
 
-  // The member, or nullptr when it is missing.
-  const nlohmann::json* find(std::size_t index, const char* key) const;
+  // The member, or nullptr when it is missing. A key not in `keys` is a
+  // fault of the caller: std::logic_error.
+  const nlohmann::json* find(const char* key) const;
   // The member; a missing one throws.
-  const nlohmann::json& required(std::size_t index, const char* key) const;
+  const nlohmann::json& required(const char* key) const;
   // nullptr when missing from the object or null; a member missing from the
   // array throws, as the array gives every member.
-  const nlohmann::json* optional(std::size_t index, const char* key) const;
+  const nlohmann::json* optional(const char* key) const;
   // Throws DecodeError "missing field `key`" for the object form, and
   // "invalid length <size>, expected struct <name> with <count> elements"
   // for the array form.
@@ -112,7 +116,7 @@ class JsonRecord {
  private:
   const nlohmann::json& value_;
   std::string name_;
-  std::size_t count_;
+  std::span<const char* const> keys_;
 };
 
 // A record from a JSON object (keys matched exactly, unknown keys ignored,

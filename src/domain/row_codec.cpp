@@ -1,6 +1,7 @@
 #include "domain/row_codec.h"
 
 #include <limits>
+#include <stdexcept>
 
 namespace quillbay::domain {
 namespace {
@@ -62,55 +63,78 @@ auto read_column(const sqlite::Row& row, std::string_view column, Read read) {
   }
 }
 
+template <class Record, std::size_t N>
+Record record_from_row(const std::array<Column<Record>, N>& columns, const sqlite::Row& row) {
+  Record record;
+  for (const Column<Record>& column : columns) {
+    read_column(row, column.name, [&](const Value& stored) { column.read(record, stored); });
+  }
+  return record;
+}
+
+template <class Record, std::size_t N>
+Value value_in(const std::array<Column<Record>, N>& columns, const Record& record,
+               std::string_view name) {
+  for (const Column<Record>& column : columns) {
+    if (column.name == name) return column.value(record);
+  }
+  throw std::out_of_range("no column " + std::string(name) + " in the record's row");
+}
+
 }  // namespace
 
-// Designated initialisers run in order, so the columns are read in order.
+const std::array<Column<Document>, 9> document_columns{{
+    {"uuid", [](Document& d, const Value& v) { d.uuid = read_text(v); },
+     [](const Document& d) -> Value { return d.uuid; }},
+    {"kind", [](Document& d, const Value& v) { d.kind = read_enum<DocumentKind>(v); },
+     [](const Document& d) { return to_sql_value(d.kind); }},
+    {"date", [](Document& d, const Value& v) { d.date = read_date(v); },
+     [](const Document& d) { return to_sql_value(d.date); }},
+    {"file_name", [](Document& d, const Value& v) { d.file_name = read_text(v); },
+     [](const Document& d) -> Value { return d.file_name; }},
+    {"remote_id", [](Document& d, const Value& v) { d.remote_id = read_text(v); },
+     [](const Document& d) -> Value { return d.remote_id; }},
+    {"number", [](Document& d, const Value& v) { d.number = read_text(v); },
+     [](const Document& d) -> Value { return d.number; }},
+    {"receiver", [](Document& d, const Value& v) { d.receiver = read_optional_text(v); },
+     [](const Document& d) { return to_sql_value(d.receiver); }},
+    {"amount", [](Document& d, const Value& v) { d.amount = read_optional_amount(v); },
+     [](const Document& d) { return to_sql_value(d.amount); }},
+    {"currency", [](Document& d, const Value& v) { d.currency = read_optional_text(v); },
+     [](const Document& d) { return to_sql_value(d.currency); }},
+}};
+
+const std::array<Column<DownloadConfig>, 7> download_config_columns{{
+    {"language", [](DownloadConfig& c, const Value& v) { c.language = read_enum<Language>(v); },
+     [](const DownloadConfig& c) { return to_sql_value(c.language); }},
+    {"tenant_id", [](DownloadConfig& c, const Value& v) { c.tenant_id = read_text(v); },
+     [](const DownloadConfig& c) -> Value { return c.tenant_id; }},
+    {"tenant_name", [](DownloadConfig& c, const Value& v) { c.tenant_name = read_text(v); },
+     [](const DownloadConfig& c) -> Value { return c.tenant_name; }},
+    {"range_from", [](DownloadConfig& c, const Value& v) { c.range_from = read_date(v); },
+     [](const DownloadConfig& c) { return to_sql_value(c.range_from); }},
+    {"range_to", [](DownloadConfig& c, const Value& v) { c.range_to = read_date(v); },
+     [](const DownloadConfig& c) { return to_sql_value(c.range_to); }},
+    {"destination", [](DownloadConfig& c, const Value& v) { c.destination = read_text(v); },
+     [](const DownloadConfig& c) -> Value { return c.destination; }},
+    {"swidoc", [](DownloadConfig& c, const Value& v) { c.swidoc = read_enum<SwidocMode>(v); },
+     [](const DownloadConfig& c) { return to_sql_value(c.swidoc); }},
+}};
+
 Document document_from_row(const sqlite::Row& row) {
-  return Document{
-      .uuid = read_column(row, "uuid", read_text),
-      .kind = read_column(row, "kind", read_enum<DocumentKind>),
-      .date = read_column(row, "date", read_date),
-      .file_name = read_column(row, "file_name", read_text),
-      .remote_id = read_column(row, "remote_id", read_text),
-      .number = read_column(row, "number", read_text),
-      .receiver = read_column(row, "receiver", read_optional_text),
-      .amount = read_column(row, "amount", read_optional_amount),
-      .currency = read_column(row, "currency", read_optional_text),
-  };
+  return record_from_row(document_columns, row);
 }
 
 DownloadConfig download_config_from_row(const sqlite::Row& row) {
-  return DownloadConfig{
-      .language = read_column(row, "language", read_enum<Language>),
-      .tenant_id = read_column(row, "tenant_id", read_text),
-      .tenant_name = read_column(row, "tenant_name", read_text),
-      .range_from = read_column(row, "range_from", read_date),
-      .range_to = read_column(row, "range_to", read_date),
-      .destination = read_column(row, "destination", read_text),
-      .swidoc = read_column(row, "swidoc", read_enum<SwidocMode>),
-  };
+  return record_from_row(download_config_columns, row);
 }
 
-std::vector<Value> document_values(const Document& document) {
-  return {document.uuid,
-          to_sql_value(document.kind),
-          to_sql_value(document.date),
-          document.file_name,
-          document.remote_id,
-          document.number,
-          to_sql_value(document.receiver),
-          to_sql_value(document.amount),
-          to_sql_value(document.currency)};
+Value column_value(const Document& document, std::string_view column) {
+  return value_in(document_columns, document, column);
 }
 
-std::vector<Value> download_config_values(const DownloadConfig& config) {
-  return {to_sql_value(config.language),
-          config.tenant_id,
-          config.tenant_name,
-          to_sql_value(config.range_from),
-          to_sql_value(config.range_to),
-          config.destination,
-          to_sql_value(config.swidoc)};
+Value column_value(const DownloadConfig& config, std::string_view column) {
+  return value_in(download_config_columns, config, column);
 }
 
 Value to_sql_value(const Date& date) { return format_date(date); }

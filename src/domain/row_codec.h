@@ -13,25 +13,33 @@
 
 namespace quillbay::domain {
 
-// Reads uuid, kind, date, file_name, remote_id, number, receiver, amount,
-// currency, in that order; other columns are not read. NULL in the last
-// three gives absent. The first column that does not read stops the read with
-// DecodeError "error occurred while decoding column \"kind\": ..."; a missing
-// column throws sqlite::Error naming it.
-Document document_from_row(const sqlite::Row& row);
+// One column of a record's row: its name, how the field is read from the
+// stored value (throws DecodeError) and the value written for it. A record's
+// mapping lists every field's column once, in declaration order; it is the
+// one place that ties the fields to their columns, both ways.
+template <class Record>
+struct Column {
+  std::string_view name;
+  void (*read)(Record& record, const sqlite::Value& stored);
+  sqlite::Value (*value)(const Record& record);
+};
 
-// Reads language, tenant_id, tenant_name, range_from, range_to, destination,
-// swidoc, in that order, with the same failures.
+// uuid, kind, date, file_name, remote_id, number, receiver, amount, currency.
+extern const std::array<Column<Document>, 9> document_columns;
+// language, tenant_id, tenant_name, range_from, range_to, destination, swidoc.
+extern const std::array<Column<DownloadConfig>, 7> download_config_columns;
+
+// Reads the mapping's columns in its order; other columns are not read. NULL
+// in receiver, amount or currency gives absent. The first column that does
+// not read stops the read with DecodeError "error occurred while decoding
+// column \"kind\": ..."; a missing column throws sqlite::Error naming it.
+Document document_from_row(const sqlite::Row& row);
 DownloadConfig download_config_from_row(const sqlite::Row& row);
 
-// The columns that hold a record's fields, in declaration order, and the
-// record's values to bind in that same order.
-inline constexpr std::array<std::string_view, 9> document_columns{
-    "uuid", "kind", "date", "file_name", "remote_id", "number", "receiver", "amount", "currency"};
-inline constexpr std::array<std::string_view, 7> download_config_columns{
-    "language", "tenant_id", "tenant_name", "range_from", "range_to", "destination", "swidoc"};
-std::vector<sqlite::Value> document_values(const Document& document);
-std::vector<sqlite::Value> download_config_values(const DownloadConfig& config);
+// The value that the mapping writes in `column`; std::out_of_range for a
+// column that is not the record's.
+sqlite::Value column_value(const Document& document, std::string_view column);
+sqlite::Value column_value(const DownloadConfig& config, std::string_view column);
 
 // Single values to bind: enumerations as INTEGER, dates as "%Y-%m-%d" TEXT,
 // absent optional fields as NULL.

@@ -1,5 +1,7 @@
 #include "download/commands.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "abaninja/login/abaninja_state.h"
@@ -101,6 +103,15 @@ shell::Outgoing download_path(shell::App&, const shell::Args& args) {
   return document_path(document, config);
 }
 
+// What the writes of an ended process left beside the documents' files; only
+// names the engine itself would have made are removed.
+void remove_temporary_files(sqlite::Database& database) {
+  for (const auto& [document, config] : process::persistence::interrupted_documents(database)) {
+    if (!is_usable_destination(config.destination) || !is_plain_file_name(document.uuid)) continue;
+    ::unlink(document_temporary_path(document, config).c_str());
+  }
+}
+
 }  // namespace
 
 shell::CommandList download_commands(DownloadSettings settings) {
@@ -133,7 +144,14 @@ void end_running_job(shell::App& app) noexcept {
 
 void cancel_interrupted_downloads(shell::App& app, const DownloadSettings& settings) {
   try {
-    process::persistence::cancel_left_running(*database_of(app, settings));
+    sqlite::Database& database = *database_of(app, settings);
+    // Before the cancel, which ends what marks these documents as interrupted;
+    // a row that does not read keeps no job from being cancelled.
+    try {
+      remove_temporary_files(database);
+    } catch (const AppError&) {
+    }
+    process::persistence::cancel_left_running(database);
   } catch (const AppError&) {
   }
 }

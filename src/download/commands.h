@@ -33,7 +33,8 @@ shell::CommandList download_commands(DownloadSettings settings);
 void end_running_job(shell::App& app) noexcept;
 
 // At start, once the database is open: what a process that ended left
-// running is marked cancelled. A failure is logged and reported, then dropped.
+// running is marked cancelled, and the temporary files of its documents are
+// removed. A failure is logged and reported, then dropped.
 void cancel_interrupted_downloads(shell::App& app, const DownloadSettings& settings);
 
 }  // namespace quillbay::download

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "domain/file_name.h"
 
 namespace quillbay::download {
@@ -31,6 +33,21 @@ std::string document_folder(const domain::Document& document,
 
 std::string document_path(const domain::Document& document, const domain::DownloadConfig& config) {
   return config.destination + "/" + document_folder(document, config) + "/" + document.file_name;
+}
+
+std::string document_temporary_path(const domain::Document& document,
+                                    const domain::DownloadConfig& config) {
+  return config.destination + "/" + document_folder(document, config) + "/." + document.uuid +
+         ".part";
+}
+
+bool is_usable_destination(std::string_view destination) {
+  return std::filesystem::path(destination).is_absolute() &&
+         destination.find('\0') == std::string_view::npos;
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
 }  // namespace quillbay::download

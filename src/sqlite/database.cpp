@@ -8,6 +8,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "sqlite/prepared.h"
+
 namespace quillbay::sqlite {
 namespace {
 
@@ -20,17 +22,15 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-Statement prepare(sqlite3* db, std::string_view sql, const std::vector<Value>& params) {
-  sqlite3_stmt* raw = nullptr;
-  const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
-  if (rc != SQLITE_OK) fail(db, rc);
-  Statement statement(raw);
-  if (!statement) throw Error(SQLITE_MISUSE, "empty statement");
+// Only a text of one statement is prepared.
+void require_one_statement(std::string_view sql, const char* tail) {
   if (tail && std::string_view(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail))
                       .find_first_not_of(" \t\r\n;") != std::string_view::npos) {
     throw Error(SQLITE_MISUSE, "more than one statement");
   }
+}
+
+void bind(sqlite3* db, sqlite3_stmt* raw, const std::vector<Value>& params) {
   const int expected = sqlite3_bind_parameter_count(raw);
   if (expected != static_cast<int>(params.size())) {
     throw Error(SQLITE_RANGE, "the statement takes " + std::to_string(expected) + " parameters, " +
@@ -39,6 +39,7 @@ Statement prepare(sqlite3* db, std::string_view sql, const std::vector<Value>& p
   for (int i = 0; i < expected; ++i) {
     const Value& value = params[static_cast<std::size_t>(i)];
     const int index = i + 1;
+    int rc;
     if (std::holds_alternative<std::nullptr_t>(value)) {
       rc = sqlite3_bind_null(raw, index);
     } else if (const auto* n = std::get_if<std::int64_t>(&value)) {
@@ -53,6 +54,17 @@ Statement prepare(sqlite3* db, std::string_view sql, const std::vector<Value>& p
     }
     if (rc != SQLITE_OK) fail(db, rc);
   }
+}
+
+Statement prepare(sqlite3* db, std::string_view sql, const std::vector<Value>& params) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  if (rc != SQLITE_OK) fail(db, rc);
+  Statement statement(raw);
+  if (!statement) throw Error(SQLITE_MISUSE, "empty statement");
+  require_one_statement(sql, tail);
+  bind(db, raw, params);
   return statement;
 }
 
@@ -366,6 +378,31 @@ ExecResult Connection::execute(std::string_view sql, const std::vector<Value>& p
     Statement statement = prepare(db_, sql, params);
     return run_to_end(db_, statement.get(), [&](sqlite3_stmt* s) { return restrictions.step(s); });
   });
+}
+
+ExecResult Connection::execute(PreparedStatement& prepared, const std::vector<Value>& params) {
+  if (!prepared.statement_) {
+    const std::string_view sql = prepared.sql_;
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+    if (rc != SQLITE_OK) fail(db_, rc);
+    Statement statement(raw);
+    if (!statement) throw Error(SQLITE_MISUSE, "empty statement");
+    require_one_statement(sql, tail);
+    prepared.statement_ = statement.release();
+  }
+  // Ready for the next run, and no bound text kept, however this one ends.
+  struct ResetAfterRun {
+    sqlite3_stmt* statement;
+    ~ResetAfterRun() {
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+    }
+  } const reset{prepared.statement_};
+  bind(db_, prepared.statement_, params);
+  return run_to_end(db_, prepared.statement_, sqlite3_step);
 }
 
 void Connection::execute_script(std::string_view sql) {

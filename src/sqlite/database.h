@@ -22,6 +22,8 @@ struct sqlite3_stmt;
 
 namespace quillbay::sqlite {
 
+class PreparedStatement;
+
 using Blob = std::vector<std::uint8_t>;
 // A value as stored: NULL, INTEGER, REAL, TEXT or BLOB.
 using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string, Blob>;
@@ -126,6 +128,8 @@ class Connection {
   ExecResult execute(std::string_view sql, const std::vector<Value>& params, const Guard& guard);
   // Runs a text of several statements without parameters.
   void execute_script(std::string_view sql);
+  // A statement kept prepared on this connection (prepared.h).
+  ExecResult execute(PreparedStatement& statement, const std::vector<Value>& params);
 
  private:
   template <class F>

@@ -4,7 +4,8 @@
 //    the fake services with latency on every request: documents per second,
 //    against the limit of three workers (from the measured round trips of a
 //    link and a file request) and against curl making the same requests
-//    three at a time.
+//    three at a time; once with the latency given and once with none, where
+//    the engine's own work shows.
 // 2. The application's peak memory over jobs of more documents and larger
 //    files (each job in a fresh process).
 // 3. The time to store a job's document rows, on a database of the
@@ -607,6 +608,7 @@ void measure_store(std::size_t count, int runs) {
 struct Settings {
   int latency_ms = 20;
   std::size_t documents = 2000;
+  std::size_t unhindered_documents = 10000;  // the job without latency
   std::size_t large_documents = 10000;
   std::size_t large_file_size = 1024 * 1024;
   std::size_t sample_per_kind = 20;
@@ -621,6 +623,8 @@ Settings parse_settings(int argc, char** argv) {
       settings.latency_ms = static_cast<int>(value);
     } else if (option == "--documents") {
       settings.documents = value;
+    } else if (option == "--unhindered-documents") {
+      settings.unhindered_documents = value;
     } else if (option == "--large-documents") {
       settings.large_documents = value;
     } else if (option == "--large-file-size") {
@@ -635,10 +639,11 @@ Settings parse_settings(int argc, char** argv) {
 }
 
 // The job's figures, for the memory summary.
-JobFigures throughput(const Settings& settings, const std::string& token) {
-  std::cout << "== a job of " << settings.documents << " documents of every kind, "
-            << settings.latency_ms << " ms added to every request of the fake services\n";
-  const Services services({settings.latency_ms, settings.documents, 0}, token);
+JobFigures throughput(const Settings& settings, const std::string& token, int latency_ms,
+                      std::size_t documents) {
+  std::cout << "== a job of " << documents << " documents of every kind, " << latency_ms
+            << " ms added to every request of the fake services\n";
+  const Services services({latency_ms, documents, 0}, token);
   JobFigures job = run_job(services);
   print_job("the application", job);
 
@@ -690,7 +695,8 @@ void run(const Settings& settings) {
   measure_store(settings.large_documents, 5);
   measure_store(settings.documents, 5);
 
-  const JobFigures small = throughput(settings, token);
+  const JobFigures small = throughput(settings, token, settings.latency_ms, settings.documents);
+  throughput(settings, token, 0, settings.unhindered_documents);
   const JobFigures few_large =
       large_job(settings, token, settings.documents, settings.large_file_size);
   const JobFigures many_large =

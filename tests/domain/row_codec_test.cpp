@@ -17,8 +17,8 @@ using testing::decode_error;
 
 std::string insert_text(std::string_view table, const auto& columns, std::string_view extra) {
   std::string names, marks;
-  for (std::string_view column : columns) {
-    names += std::string(column) + ", ";
+  for (const auto& column : columns) {
+    names += std::string(column.name) + ", ";
     marks += "?, ";
   }
   return "INSERT INTO " + std::string(table) + " (" + names + std::string(extra) + ") VALUES (" +
@@ -32,9 +32,18 @@ Row row(std::vector<std::string> columns, std::vector<Value> values) {
 
 using Changes = std::vector<std::pair<std::string, Value>>;
 
+// The values that the record's row mapping writes, in its order.
+template <class Record>
+std::vector<Value> mapped_values(const auto& columns, const Record& record) {
+  std::vector<Value> values;
+  for (const auto& column : columns) values.push_back(column.value(record));
+  return values;
+}
+
 // A row of the record's columns holding `values`, some replaced by `changes`.
-Row changed_row(const auto& names, std::vector<Value> values, const Changes& changes) {
-  std::vector<std::string> columns(names.begin(), names.end());
+Row changed_row(const auto& mapping, std::vector<Value> values, const Changes& changes) {
+  std::vector<std::string> columns;
+  for (const auto& column : mapping) columns.emplace_back(column.name);
   for (const auto& [column, value] : changes) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (columns[i] == column) values[i] = value;
@@ -83,7 +92,7 @@ TEST(DocumentRow, ReadsBackWhatWasInserted) {
                       .currency = std::nullopt};
   const std::string insert = insert_text("documents", document_columns, "download_id, state");
   for (const Document& document : {full, bare}) {
-    std::vector<Value> values = document_values(document);
+    std::vector<Value> values = mapped_values(document_columns, document);
     values.emplace_back(std::int64_t{7});
     values.emplace_back(to_sql_value(ProcessState::Pending));
     db.execute(insert, values);
@@ -111,7 +120,7 @@ TEST(DownloadConfigRow, ReadsBackWhatWasInserted) {
                               .range_to = year(2024) / December / 31,
                               .destination = "/data/out",
                               .swidoc = SwidocMode::Unlimited};
-  std::vector<Value> values = download_config_values(config);
+  std::vector<Value> values = mapped_values(download_config_columns, config);
   values.emplace_back(std::string("2025-03-04T09:15:27.123+00:00"));
   values.emplace_back(to_sql_value(ProcessState::Running));
   const auto result =

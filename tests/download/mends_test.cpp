@@ -1,6 +1,13 @@
 // What a document's fetch and write do when the answer, the link or the disk
 // is not what it should be, and the guards around the folder tree.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+
 #include "domain/json_codec.h"
+#include "domain/row_codec.h"
 #include "download/paths.h"
 #include "download/process/instance/process_document.h"
 #include "download/process/job.h"
@@ -37,10 +44,14 @@ TEST_P(Fetch, WritesACompleteFileOrLeavesTheEarlierOneAsItWas) {
 
   const net::HttpClient http(process::instance::pdf_client_options(short_timeouts()));
   int existing = 0;
-  const auto fetch = [&] { process::instance::fetch_pdf(http, link, target, [&] { ++existing; }); };
+  const auto fetch = [&] {
+    process::instance::fetch_pdf(http, link, {target, destination_ + "/.doc.part"},
+                                 [&] { ++existing; });
+  };
   if (test.code) {
     EXPECT_EQ(app_error_of(fetch).code(), *test.code);
     EXPECT_EQ(read_file(target), "the earlier file");
+    EXPECT_EQ(existing, 0);  // the earlier file was kept, not replaced
   } else {
     fetch();
     EXPECT_EQ(read_file(target), test.written);
@@ -92,19 +103,128 @@ TEST_F(EngineTest, AFolderOrAMissingFolderAtTheTargetIsAWriteFailure) {
   std::filesystem::create_directories(destination_ + "/doc.pdf");
   int existing = 0;
   EXPECT_EQ(app_error_of([&] {
-              process::instance::fetch_pdf(http, link, destination_ + "/doc.pdf",
+              process::instance::fetch_pdf(http, link,
+                                           {destination_ + "/doc.pdf", destination_ + "/.doc.part"},
                                            [&] { ++existing; });
             }).code(),
             "download/write-failed");
   EXPECT_EQ(existing, 1);  // the warning comes first
   EXPECT_TRUE(std::filesystem::is_directory(destination_ + "/doc.pdf"));
   EXPECT_EQ(app_error_of([&] {
-              process::instance::fetch_pdf(http, link, destination_ + "/missing/doc.pdf",
-                                           [&] { ++existing; });
+              process::instance::fetch_pdf(
+                  http, link,
+                  {destination_ + "/missing/doc.pdf", destination_ + "/missing/.doc.part"},
+                  [&] { ++existing; });
             }).code(),
             "download/write-failed");
   EXPECT_EQ(existing, 1);
   EXPECT_TRUE(files_below(destination_).empty());
+}
+
+// What may lie at the temporary file's name before a write: left by a process
+// that ended, or put there by someone else. None of it is opened or followed.
+enum class AtTemporaryName { StaleFile, HardLinkOutside, SymlinkOutside, Fifo };
+
+struct TemporaryCase {
+  std::string name;
+  AtTemporaryName entry;
+};
+
+class TemporaryName : public EngineTest, public ::testing::WithParamInterface<TemporaryCase> {};
+
+TEST_P(TemporaryName, IsCreatedAnewWhateverLiesThere) {
+  api_.set_file("/files/case/doc.pdf", "%PDF the new file");
+  std::filesystem::create_directories(destination_);
+  const std::filesystem::path outside = files_.path() / "outside.txt";
+  std::ofstream(outside) << "outside the export";
+  const process::instance::PdfTarget target{destination_ + "/doc.pdf", destination_ + "/.doc.part"};
+  switch (GetParam().entry) {
+    case AtTemporaryName::StaleFile:
+      std::ofstream(target.temporary) << "half a file of an ended process";
+      break;
+    case AtTemporaryName::HardLinkOutside:
+      std::filesystem::create_hard_link(outside, target.temporary);
+      break;
+    case AtTemporaryName::SymlinkOutside:
+      std::filesystem::create_symlink(outside, target.temporary);
+      break;
+    case AtTemporaryName::Fifo:
+      ASSERT_EQ(::mkfifo(target.temporary.c_str(), 0600), 0);
+      break;
+  }
+
+  const net::HttpClient http(process::instance::pdf_client_options(short_timeouts()));
+  int existing = 0;
+  auto fetch = std::async(std::launch::async, [&] {
+    process::instance::fetch_pdf(http, api_base_ + "/files/case/doc.pdf", target,
+                                 [&] { ++existing; });
+  });
+  if (fetch.wait_for(20s) != std::future_status::ready) {
+    ADD_FAILURE() << "the write waits on what lies at the temporary name";
+    // A reader lets the writer on, so that the test ends.
+    const int reader = ::open(target.temporary.c_str(), O_RDONLY | O_NONBLOCK);
+    fetch.wait();
+    if (reader >= 0) ::close(reader);
+  }
+  EXPECT_NO_THROW(fetch.get());
+  EXPECT_EQ(read_file(target.path), "%PDF the new file");
+  EXPECT_EQ(existing, 0);
+  EXPECT_EQ(read_file(outside), "outside the export");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target.temporary)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, TemporaryName,
+    ::testing::Values(TemporaryCase{"stale_file", AtTemporaryName::StaleFile},
+                      TemporaryCase{"hard_link_outside", AtTemporaryName::HardLinkOutside},
+                      TemporaryCase{"symlink_outside", AtTemporaryName::SymlinkOutside},
+                      TemporaryCase{"fifo", AtTemporaryName::Fifo}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+// A receiver's long name gives a file name up to the system's limit of 255
+// bytes; the temporary name beside it must fit all the same.
+TEST_F(EngineTest, FileNamesUpToTheSystemsLimitAreWritten) {
+  start_shell();
+  std::vector<std::string> names;
+  for (const std::size_t length : {252u, 255u}) {
+    const std::string number(length - std::string("2024-06-01_.pdf").size(), 'N');
+    api_.add_report(tenant, "receipts",
+                    Fake::report(length, "r-" + std::to_string(length), number, "2024-06-01"));
+    names.push_back("Muster AG/2024/Suppliers/2024-06-01_" + number + ".pdf");
+  }
+  const std::uint32_t id = start_job(config());
+  const json done = wait_done(id);
+  EXPECT_EQ(done["state"], 2);
+  EXPECT_EQ(done["status"]["done"], 2);
+  EXPECT_EQ(files_below(destination_), names);
+}
+
+// An answer that breaks off after its head leaves the earlier file as it was,
+// so nothing was overwritten; the retry that does replace it says so.
+TEST_F(EngineTest, ACutTransferKeepsTheEarlierFileWithoutAWarning) {
+  start_shell();
+  add_receipts(1);
+  const std::filesystem::path folder =
+      std::filesystem::path(destination_) / "Muster AG/2024/Suppliers";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path earlier = folder / "2024-06-01_R-1000.pdf";
+  std::ofstream(earlier) << "the earlier file";
+  api_.add_fault("/files/*", {.cut_body = true});
+  const std::uint32_t id = start_job(config());
+  const json done = wait_done(id);
+  EXPECT_EQ(done["state"], 3);
+  EXPECT_EQ(done["status"]["warnings"], 0);
+  EXPECT_EQ(count("SELECT count(*) FROM messages WHERE code = 'download/file-overwritten'"), 0);
+  EXPECT_EQ(read_file(earlier), "the earlier file");
+  EXPECT_EQ(files_below(destination_),
+            (std::vector<std::string>{"Muster AG/2024/Suppliers/2024-06-01_R-1000.pdf"}));
+
+  api_.clear_faults();
+  EXPECT_TRUE(shell().call("download_retry", {{"downloadId", id}}).ok);
+  const json again = wait_done_count(id, 2);
+  EXPECT_EQ(again["state"], 2);
+  EXPECT_EQ(again["status"]["warnings"], 1);
+  EXPECT_TRUE(read_file(earlier).starts_with("%PDF"));
 }
 
 TEST_F(EngineTest, TwoDocumentsWithOnePathAreWrittenOneAfterTheOther) {
@@ -129,11 +249,15 @@ TEST_F(EngineTest, TwoDocumentsWithOnePathAreWrittenOneAfterTheOther) {
             (std::vector<std::string>{"Muster AG/2024/Suppliers/2024-06-01_R-7.pdf"}));
 }
 
-TEST_F(EngineTest, AnEmptyOrRelativeDestinationIsRefusedBeforeAnythingIsCreated) {
+// A NUL would cut the path that the system sees short: the folder made would
+// be the destination's first part, and every document would then fail.
+TEST_F(EngineTest, AnEmptyRelativeOrNulDestinationIsRefusedBeforeAnythingIsCreated) {
   start_shell();
   add_every_kind();
   const auto before = std::filesystem::current_path();
-  for (const std::string destination : {"", "relative-export", "./relative-export"}) {
+  for (const std::string& destination :
+       {std::string(), std::string("relative-export"), std::string("./relative-export"),
+        destination_ + std::string(1, '\0') + "/after-the-nul"}) {
     json job_config = config();
     job_config["destination"] = destination;
     const std::uint32_t id = start_job(job_config);
@@ -142,6 +266,7 @@ TEST_F(EngineTest, AnEmptyOrRelativeDestinationIsRefusedBeforeAnythingIsCreated)
     EXPECT_EQ(done["code"], "download/directory-failed") << destination;
     EXPECT_FALSE(std::filesystem::exists(before / "relative-export"));
     EXPECT_FALSE(std::filesystem::exists(before / "Muster AG"));
+    EXPECT_FALSE(std::filesystem::exists(destination_));
   }
   EXPECT_TRUE(api_.requests_to("/files").empty());
 }
@@ -191,9 +316,20 @@ TEST_F(EngineTest, JobsLeftRunningByAnEndedProcessAreCancelledAtStartAndCanBeRet
       "UPDATE documents SET state = 1 WHERE rowid IN (SELECT rowid FROM documents LIMIT 2)");
   database()->execute(
       "UPDATE documents SET state = 0, started_at = NULL, ended_at = NULL WHERE state = 2");
+  // And the temporary files of the documents it was writing.
+  const domain::DownloadConfig stored = process::persistence::read_download_config(*database(), id);
+  std::vector<std::string> temporaries;
+  for (const auto& row : rows("SELECT * FROM documents WHERE state = 1")) {
+    temporaries.push_back(document_temporary_path(domain::document_from_row(row), stored));
+    std::ofstream(temporaries.back()) << "half a file";
+  }
+  ASSERT_EQ(temporaries.size(), 2u);
   stop_shell();
 
   start_shell();
+  for (const auto& temporary : temporaries) {
+    EXPECT_FALSE(std::filesystem::exists(temporary)) << temporary;
+  }
   EXPECT_EQ(count("SELECT state FROM downloads WHERE id = ?", {std::int64_t{id}}), 4);
   EXPECT_EQ(count("SELECT count(*) FROM documents WHERE state = 4"), 2);
   EXPECT_EQ(count("SELECT count(*) FROM documents WHERE state = 0"), 1);

@@ -146,7 +146,7 @@ TEST_F(AppProcess, AJobKilledMidwayIsCancelledAtTheNextStartAndItsRetryLosesNoth
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "%PDF receipt " + std::to_string(i) + std::string(200'000, 'x')) << i;
   }
-  // A file cut off by the kill was taken over by the retry's write.
+  // Nothing of a file cut off by the kill is left beside the others.
   std::size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_EQ(entry.path().extension(), ".pdf") << entry.path();

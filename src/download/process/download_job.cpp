@@ -126,9 +126,10 @@ void run_guarded(DownloadJob& job, F&& body) {
   }
 }
 
-void require_absolute_destination(const std::string& destination) {
-  if (destination.empty() || !std::filesystem::path(destination).is_absolute()) {
-    throw new_app_error(directory_failed, "the destination is not an absolute folder path");
+void require_usable_destination(const std::string& destination) {
+  if (!is_usable_destination(destination)) {
+    throw new_app_error(directory_failed,
+                        "the destination is not an absolute folder path without NUL");
   }
 }
 
@@ -144,7 +145,7 @@ void resume_download_job(DownloadJob& job) {
 
 void create_download_directories(const domain::DownloadConfig& config,
                                  const std::vector<Document>& documents) {
-  require_absolute_destination(config.destination);
+  require_usable_destination(config.destination);
   std::set<std::string> folders;
   for (const Document& document : documents) folders.insert(document_folder(document, config));
   for (const std::string& folder : folders) {
@@ -174,7 +175,8 @@ DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::Downl
                      transfers,
                      std::make_shared<Counters>(),
                      std::make_shared<queue::DocumentQueue>(),
-                     std::make_shared<instance::PathLocks>()};
+                     std::make_shared<instance::PathLocks>(),
+                     std::make_shared<persistence::JobStatements>()};
 }
 
 }  // namespace quillbay::download::process

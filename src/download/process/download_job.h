@@ -15,8 +15,8 @@ void run_download_job(DownloadJob& job);
 void resume_download_job(DownloadJob& job);
 
 // Creates each distinct folder of the documents below the destination (with
-// every missing folder above it). An empty or relative destination is refused
-// before anything is created. Throws AppError download/directory-failed.
+// every missing folder above it). An empty or relative destination, or one
+// holding a NUL, is refused before anything is created. Throws AppError download/directory-failed.
 void create_download_directories(const domain::DownloadConfig& config,
                                  const std::vector<domain::Document>& documents);
 

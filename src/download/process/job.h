@@ -27,6 +27,9 @@ class DocumentQueue;
 namespace instance {
 class PathLocks;
 }
+namespace persistence {
+struct JobStatements;
+}
 
 // A shared flag: cancel is idempotent, and cancelling after the job ended
 // changes nothing. Copies share the flag. The job waits on it for its
@@ -96,9 +99,11 @@ struct DownloadJob {
   std::shared_ptr<Counters> counters = std::make_shared<Counters>();
   std::shared_ptr<queue::DocumentQueue> queue;
   std::shared_ptr<instance::PathLocks> paths;
+  std::shared_ptr<persistence::JobStatements> statements;  // kept prepared for the job's life
 };
 
-// A job with a zeroed counter record, an empty queue and no path in use.
+// A job with a zeroed counter record, an empty queue, no path in use and its
+// per-document statements not yet prepared.
 DownloadJob new_download_job(Emit emit, std::uint32_t download_id, domain::DownloadConfig config,
                              std::shared_ptr<sqlite::Database> database,
                              const abaninja::api::AbaClient& abaninja, swidoc::SwidocState swidoc,

@@ -1,6 +1,8 @@
 #include "swidoc/client/response.h"
 
+#include <array>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "domain/json_codec.h"
 #include "domain/types.h"
@@ -10,10 +12,16 @@ namespace {
 
 using nlohmann::json;
 
+// The JSON keys of each record, in declaration order.
+constexpr std::array<const char*, 2> response_error_keys{"errorCode", "errorMessage"};
+constexpr std::array<const char*, 2> upload_response_keys{"success", "documentId"};
+constexpr std::array<const char*, 2> response_keys{"result", "error"};
+
 // Swidoc's records refuse an array longer than their members before any
 // member is read.
-domain::JsonRecord record_of(const json& value, std::string name, std::size_t count) {
-  domain::JsonRecord record(value, std::move(name), count);
+domain::JsonRecord record_of(const json& value, std::string name,
+                             std::span<const char* const> keys) {
+  domain::JsonRecord record(value, std::move(name), keys);
   record.refuse_extra_elements();
   return record;
 }
@@ -25,30 +33,30 @@ std::string read_text(const json& value) {
 bool read_bool(const json& value) { return domain::read_scalar<bool>(value, "a boolean"); }
 
 ResponseError read_response_error(const json& value) {
-  const auto record = record_of(value, "ResponseError", 2);
+  const auto record = record_of(value, "ResponseError", response_error_keys);
   ResponseError error;
-  error.error_code = read_text(record.required(0, "errorCode"));
-  error.error_message = read_text(record.required(1, "errorMessage"));
+  error.error_code = read_text(record.required("errorCode"));
+  error.error_message = read_text(record.required("errorMessage"));
   return error;
 }
 
 EmptyResult read_empty_result(const json& value) { domain::throw_invalid_type(value, "unit"); }
 
 UploadResponse read_upload_result(const json& value) {
-  const auto record = record_of(value, "UploadResponse", 2);
+  const auto record = record_of(value, "UploadResponse", upload_response_keys);
   UploadResponse result;
-  result.success = read_bool(record.required(0, "success"));
-  result.document_id = read_text(record.required(1, "documentId"));
+  result.success = read_bool(record.required("success"));
+  result.document_id = read_text(record.required("documentId"));
   return result;
 }
 
 template <class Result, class ReadResult>
 Response<Result> read_response(std::string_view body, ReadResult read_result) {
   const json value = domain::parse_json_strict(body);
-  const auto record = record_of(value, "Response", 2);
+  const auto record = record_of(value, "Response", response_keys);
   Response<Result> response;
-  if (const json* result = record.optional(0, "result")) response.result = read_result(*result);
-  if (const json* error = record.optional(1, "error")) response.error = read_response_error(*error);
+  if (const json* result = record.optional("result")) response.result = read_result(*result);
+  if (const json* error = record.optional("error")) response.error = read_response_error(*error);
   return response;
 }
 

@@ -1,6 +1,7 @@
 #include "download/process/instance/pdf_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,17 +15,35 @@ namespace {
   throw std::system_error(error, std::generic_category(), operation);
 }
 
-// Hidden, and one name per target: a job writes one target at a time, and
-// what an ended process left behind is taken over by the next write.
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-  return target.parent_path() / ("." + target.filename().string() + ".part");
+// O_EXCL: a FIFO, a link or a file found at the name is never opened.
+int create_new(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Moves the file onto the target, first without replacing anything, so that
+// a new target costs no look-up of its own. False when the target exists.
+bool rename_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // A file system without the flag: ask for the entry instead.
+  if (errno != EINVAL && errno != ENOSYS) throw_os_error(errno, "rename");
+  struct stat entry {};
+  if (::lstat(to.c_str(), &entry) == 0) return false;
+  if (std::rename(from.c_str(), to.c_str()) != 0) throw_os_error(errno, "rename");
+  return true;
 }
 
 }  // namespace
 
-PdfFile::PdfFile(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(temporary_beside(target_)) {
-  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+PdfFile::PdfFile(std::filesystem::path target, std::filesystem::path temporary)
+    : target_(std::move(target)), temporary_(std::move(temporary)) {
+  fd_ = create_new(temporary_);
+  if (fd_ < 0 && errno == EEXIST) {
+    if (::unlink(temporary_.c_str()) != 0) throw_os_error(errno, "unlink");
+    fd_ = create_new(temporary_);
+  }
   if (fd_ < 0) throw_os_error(errno, "open");
 }
 
@@ -43,12 +62,15 @@ void PdfFile::write(std::string_view bytes) {
   }
 }
 
-void PdfFile::commit() {
+void PdfFile::commit(const std::function<void()>& on_replacing) {
   if (::fdatasync(fd_) != 0) throw_os_error(errno, "fdatasync");
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw_os_error(errno, "close");
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) throw_os_error(errno, "rename");
+  if (!rename_if_free(temporary_, target_)) {
+    on_replacing();
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) throw_os_error(errno, "rename");
+  }
   committed_ = true;
 }
 

@@ -1,8 +1,6 @@
 #include "download/process/instance/process_document.h"
 
-#include <cerrno>
 #include <optional>
-#include <system_error>
 
 #include "abaninja/api/pdf_links.h"
 #include "domain/app_error.h"
@@ -19,22 +17,12 @@ namespace {
 
 constexpr long max_redirects = 10;
 
-// A file name read back from a row may have been changed: it must stay one
-// name inside its folder.
-void require_plain_file_name(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+// A file name or uuid read back from a row may have been changed: each must
+// stay one name inside its folder.
+void require_plain_names(const domain::Document& document) {
+  if (!is_plain_file_name(document.file_name) || !is_plain_file_name(document.uuid)) {
     throw new_app_error(write_failed, "the document's file name is not a plain file name");
   }
-}
-
-bool entry_exists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
-
-bool is_folder(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
 }
 
 template <class F>
@@ -62,16 +50,12 @@ net::HttpClientOptions pdf_client_options(net::HttpClientOptions base) {
   return base;
 }
 
-void fetch_pdf(const net::HttpClient& http, const std::string& url,
-               const std::filesystem::path& target, const std::function<void()>& on_existing) {
+void fetch_pdf(const net::HttpClient& http, const std::string& url, const PdfTarget& target,
+               const std::function<void()>& on_replacing) {
   std::optional<PdfFile> file;
   const auto on_head = [&](const net::ResponseHead& head) {
     if (head.status < 200 || head.status > 299) throw net::status_error(fetch_failed, head);
-    if (entry_exists(target)) on_existing();
-    or_write_failed([&] {
-      if (is_folder(target)) throw std::system_error(EISDIR, std::generic_category(), "open");
-      file.emplace(target);
-    });
+    or_write_failed([&] { file.emplace(target.path, target.temporary); });
     return true;
   };
   const auto on_chunk = [&](std::string_view chunk) {
@@ -82,16 +66,16 @@ void fetch_pdf(const net::HttpClient& http, const std::string& url,
     http.stream(net::Request{net::Method::Get, url, {}, std::nullopt}, on_head, on_chunk);
   });
   if (!file) throw new_app_error(fetch_failed, "the transfer ended without an answer");
-  or_write_failed([&] { file->commit(); });
+  or_write_failed([&] { file->commit(on_replacing); });
 }
 
 void process_document(Worker& worker, const domain::Document& document) {
-  require_plain_file_name(document.file_name);
+  require_plain_names(document);
   const std::string url =
       abaninja::api::resolve_pdf_url(worker.job.abaninja, worker.config.tenant_id, document);
   const std::string path = document_path(document, worker.config);
   const PathLocks::Hold hold = worker.job.paths->hold(path);
-  fetch_pdf(worker.http, url, path, [&] {
+  fetch_pdf(worker.http, url, {path, document_temporary_path(document, worker.config)}, [&] {
     persistence::record_message(worker.job, document.uuid, domain::Severity::Warning,
                                 file_overwritten);
   });

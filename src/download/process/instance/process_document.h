@@ -35,14 +35,21 @@ net::HttpClientOptions pdf_client_options(net::HttpClientOptions base);
 // net::HttpError of kind Aborted once the job's transfers are aborted.
 void process_document(Worker& worker, const domain::Document& document);
 
-// GETs `url` without any header of ours and streams a 2xx answer into
-// `target`; `on_existing` runs once the status is accepted when an entry
-// exists at the target. A status outside 2xx, an invalid link, a link of
+// Where a PDF goes: the file at `path`, written first as `temporary` beside it.
+struct PdfTarget {
+  std::filesystem::path path;
+  std::filesystem::path temporary;
+};
+
+// GETs `url` without any header of ours and streams a 2xx answer into the
+// target's temporary file, which then replaces the file at its path;
+// `on_replacing` runs just before when an entry exists there (also one that
+// cannot be replaced). A status outside 2xx, an invalid link, a link of
 // another scheme and a broken body are download/fetch-failed (no answer at
 // all: shared/network-issues); a file that cannot be written,
 // download/write-failed; net::HttpError of kind Aborted when `http` watches an
 // abort flag that is raised. On failure the target stays as it was.
-void fetch_pdf(const net::HttpClient& http, const std::string& url,
-               const std::filesystem::path& target, const std::function<void()>& on_existing);
+void fetch_pdf(const net::HttpClient& http, const std::string& url, const PdfTarget& target,
+               const std::function<void()>& on_replacing);
 
 }  // namespace quillbay::download::process::instance

@@ -1,7 +1,10 @@
 #include "download/process/persistence/records.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "analytics/analytics.h"
 #include "domain/json_codec.h"
@@ -28,10 +31,10 @@ void emit_dropping_failure(const DownloadJob& job, const std::string& event,
 }
 
 // A statement whose failure is logged, reported and then dropped.
-void execute_dropping_failure(sqlite::Database& database, std::string_view statement,
+void execute_dropping_failure(sqlite::Database& database, sqlite::PreparedStatement& statement,
                               const std::vector<sqlite::Value>& values) {
   try {
-    or_app_error(sqlite_failed, [&] { database.execute(statement, values); });
+    or_app_error(sqlite_failed, [&] { statement.execute(database, values); });
   } catch (const AppError&) {
   }
 }
@@ -78,10 +81,33 @@ bool store_end(DownloadJob& job, ProcessState state) {
   return true;
 }
 
+// "INSERT INTO <table> (<columns>)"
+template <std::size_t N>
+std::string insert_head(std::string_view table, const std::array<std::string_view, N>& columns) {
+  std::string text = "INSERT INTO " + std::string(table) + " (";
+  for (const std::string_view column : columns) {
+    if (text.back() != '(') text += ", ";
+    text += column;
+  }
+  return text + ")";
+}
+
+// One row's placeholders: "(?, ?, ?)" for three columns.
+std::string placeholders(std::size_t columns) {
+  std::string text = "(";
+  for (std::size_t i = 0; i < columns; ++i) text += i == 0 ? "?" : ", ?";
+  return text + ")";
+}
+
+std::string insert_download_text() {
+  return "\n        " + insert_head("downloads", sql::download_insert_columns) +
+         "\n        VALUES " + placeholders(sql::download_insert_columns.size()) + "\n    ";
+}
+
+// Followed directly by "VALUES " and one group of placeholders per row.
 std::string insert_documents_text(std::size_t rows) {
-  static constexpr std::string_view group = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  std::string text(sql::insert_documents_head);
-  text += "VALUES ";
+  const std::string group = placeholders(sql::document_insert_columns.size());
+  std::string text = insert_head("documents", sql::document_insert_columns) + "VALUES ";
   for (std::size_t row = 0; row < rows; ++row) {
     if (row > 0) text += ", ";
     text += group;
@@ -89,19 +115,19 @@ std::string insert_documents_text(std::size_t rows) {
   return text;
 }
 
-void append_document_values(std::vector<sqlite::Value>& values, std::uint32_t download_id,
-                            const domain::Document& document) {
-  values.emplace_back(document.uuid);
-  values.emplace_back(std::int64_t{download_id});
-  values.emplace_back(document.remote_id);
-  values.push_back(to_sql_value(document.kind));
-  values.push_back(to_sql_value(document.date));
-  values.emplace_back(document.file_name);
-  values.emplace_back(document.number);
-  values.push_back(to_sql_value(document.receiver));
-  values.push_back(to_sql_value(document.amount));
-  values.push_back(to_sql_value(document.currency));
-  values.push_back(to_sql_value(ProcessState::Pending));
+using JobValues = std::initializer_list<std::pair<std::string_view, sqlite::Value>>;
+
+// A row's values in the order of `columns`: the job's own from `job_values`,
+// the others as the record's row mapping writes them.
+template <class Record, std::size_t N>
+void append_row_values(std::vector<sqlite::Value>& values,
+                       const std::array<std::string_view, N>& columns, const Record& record,
+                       JobValues job_values) {
+  for (const std::string_view column : columns) {
+    const auto own = std::find_if(job_values.begin(), job_values.end(),
+                                  [&](const auto& value) { return value.first == column; });
+    values.push_back(own != job_values.end() ? own->second : domain::column_value(record, column));
+  }
 }
 
 }  // namespace
@@ -139,13 +165,13 @@ void emit_document_status(DownloadJob& job, std::string_view uuid, ProcessState 
 
 void start_document(DownloadJob& job, const domain::Document& document) {
   emit_document_status(job, document.uuid, ProcessState::Running);
-  execute_dropping_failure(*job.database, sql::start_document,
+  execute_dropping_failure(*job.database, job.statements->start_document,
                            {to_sql_value(ProcessState::Running), stored_now(), document.uuid});
 }
 
 void finish_document(DownloadJob& job, const domain::Document& document, ProcessState end_state) {
   emit_document_status(job, document.uuid, end_state);
-  execute_dropping_failure(*job.database, sql::finish_document,
+  execute_dropping_failure(*job.database, job.statements->finish_document,
                            {to_sql_value(end_state), stored_now(), document.uuid});
 }
 
@@ -157,7 +183,7 @@ void record_message(DownloadJob& job, std::string_view uuid, domain::Severity se
     if (severity == domain::Severity::Error) ++job.counters->counts.errors;
   }
   emit_dropping_failure(job, message_event, message_payload(job.download_id, uuid, severity, code));
-  execute_dropping_failure(*job.database, sql::insert_message,
+  execute_dropping_failure(*job.database, job.statements->insert_message,
                            {std::int64_t{job.download_id}, std::string(uuid), stored_now(),
                             to_sql_value(severity), std::string(code)});
 }
@@ -187,11 +213,12 @@ void fail_download(DownloadJob& job, const AppError& error) {
 
 std::uint32_t insert_download(sqlite::Database& database, const domain::DownloadConfig& config) {
   const sqlite::ExecResult result = or_app_error(sqlite_failed, [&] {
-    return database.execute(
-        sql::insert_download,
-        {stored_now(), to_sql_value(ProcessState::Running), config.tenant_id, config.tenant_name,
-         to_sql_value(config.range_from), to_sql_value(config.range_to), config.destination,
-         to_sql_value(config.language), to_sql_value(config.swidoc)});
+    static const std::string statement = insert_download_text();
+    std::vector<sqlite::Value> values;
+    append_row_values(
+        values, sql::download_insert_columns, config,
+        {{"started_at", stored_now()}, {"state", to_sql_value(ProcessState::Running)}});
+    return database.execute(statement, values);
   });
   if (result.last_insert_id < 0 ||
       result.last_insert_id > std::numeric_limits<std::uint32_t>::max()) {
@@ -220,9 +247,11 @@ void store_documents(sqlite::Database& database, std::uint32_t download_id,
         for (std::size_t first = 0; first < documents.size(); first += rows_per_insert) {
           const std::size_t rows = std::min(rows_per_insert, documents.size() - first);
           std::vector<sqlite::Value> values;
-          values.reserve(rows * 11);
+          values.reserve(rows * sql::document_insert_columns.size());
           for (std::size_t i = first; i < first + rows; ++i) {
-            append_document_values(values, download_id, documents[i]);
+            append_row_values(values, sql::document_insert_columns, documents[i],
+                              {{"download_id", std::int64_t{download_id}},
+                               {"state", to_sql_value(ProcessState::Pending)}});
           }
           connection.execute(insert_documents_text(rows), values);
         }
@@ -248,6 +277,31 @@ std::vector<domain::Document> documents_to_do(sqlite::Database& database,
       documents.push_back(domain::document_from_row(row));
     }
     return documents;
+  });
+}
+
+std::vector<std::pair<domain::Document, domain::DownloadConfig>> interrupted_documents(
+    sqlite::Database& database) {
+  std::map<std::uint32_t, std::optional<domain::DownloadConfig>> configs;
+  const auto config_of = [&](std::uint32_t download_id) -> std::optional<domain::DownloadConfig>& {
+    auto [config, unread] = configs.try_emplace(download_id);
+    if (unread) {
+      try {
+        config->second = read_download_config(database, download_id);
+      } catch (const AppError&) {
+      }
+    }
+    return config->second;
+  };
+  return or_app_error(sqlite_failed, [&] {
+    std::vector<std::pair<domain::Document, domain::DownloadConfig>> found;
+    for (const sqlite::Row& row : database.select(sql::select_left_running_documents,
+                                                  {to_sql_value(ProcessState::Running)})) {
+      const auto download_id = std::get<std::int64_t>(row.at("download_id"));
+      const auto& config = config_of(static_cast<std::uint32_t>(download_id));
+      if (config) found.emplace_back(domain::document_from_row(row), *config);
+    }
+    return found;
   });
 }
 

@@ -8,17 +8,28 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "domain/app_error.h"
 #include "domain/types.h"
 #include "download/process/job.h"
+#include "download/process/persistence/statements.h"
 #include "shell/ipc.h"
 #include "sqlite/database.h"
+#include "sqlite/prepared.h"
 
 namespace quillbay::download::process::persistence {
 
 inline constexpr std::string_view sqlite_failed = "download/sqlite-failed";
+
+// The statements that run for every document, each prepared on its first
+// run and kept until the job ends.
+struct JobStatements {
+  sqlite::PreparedStatement start_document{sql::start_document};
+  sqlite::PreparedStatement finish_document{sql::finish_document};
+  sqlite::PreparedStatement insert_message{sql::insert_message};
+};
 
 // --- event payloads, keys in the page's order ------------------------------------
 shell::Outgoing status_payload(const domain::DownloadCounts& counts, std::uint32_t download_id,
@@ -71,6 +82,11 @@ bool has_documents(sqlite::Database& database, std::uint32_t download_id);
 // download/sqlite-failed.
 std::vector<domain::Document> documents_to_do(sqlite::Database& database,
                                               std::uint32_t download_id);
+// At start: the documents that an ended process left running, each with its
+// job's settings; those of a job whose settings do not read are left out.
+// Throws download/sqlite-failed.
+std::vector<std::pair<domain::Document, domain::DownloadConfig>> interrupted_documents(
+    sqlite::Database& database);
 // At start: jobs and documents that an ended process left running are
 // cancelled, so a retry takes them up. Throws download/sqlite-failed.
 void cancel_left_running(sqlite::Database& database);

@@ -1,23 +1,23 @@
 #pragma once
 // The statements of the download engine, as stored in the code: values are
 // always bound, never spliced into the text.
+#include <array>
 #include <string_view>
 
 namespace quillbay::download::process::persistence::sql {
 
-inline constexpr std::string_view insert_download =
-    "\n        INSERT INTO downloads (started_at, state, tenant_id, tenant_name, range_from, "
-    "range_to, destination, language, swidoc)"
-    "\n        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n    ";
-static_assert(insert_download.size() == 175);
+// The two INSERTs of records name their columns in these orders, and bind
+// their values in them: the record's own columns through its row mapping,
+// the others (the job's) beside them.
+inline constexpr std::array<std::string_view, 9> download_insert_columns{
+    "started_at", "state",       "tenant_id", "tenant_name", "range_from",
+    "range_to",   "destination", "language",  "swidoc"};
+inline constexpr std::array<std::string_view, 11> document_insert_columns{
+    "uuid",   "download_id", "remote_id", "kind",     "date", "file_name",
+    "number", "receiver",    "amount",    "currency", "state"};
 
 inline constexpr std::string_view select_download = "SELECT * FROM downloads WHERE id = ? ";
 static_assert(select_download.size() == 37);
-
-// Followed directly by "VALUES " and one group of eleven placeholders per row.
-inline constexpr std::string_view insert_documents_head =
-    "INSERT INTO documents (uuid, download_id, remote_id, kind, date, file_name, number, "
-    "receiver, amount, currency, state)";
 
 inline constexpr std::string_view count_documents =
     "SELECT count(*) FROM documents WHERE download_id = ?";
@@ -45,6 +45,8 @@ inline constexpr std::string_view update_download_state =
     "\n        WHERE id = ? \n    ";
 
 // At start: what a process that ended left running.
+inline constexpr std::string_view select_left_running_documents =
+    "SELECT * FROM documents WHERE state = ?";
 inline constexpr std::string_view cancel_left_running_downloads =
     "UPDATE downloads SET state = ?, ended_at = ? WHERE state = ?";
 inline constexpr std::string_view cancel_left_running_documents =
