@@ -60,7 +60,7 @@ TEST_F(StartupTest, ASecondStartHandsOverAndExitsZeroWhileTheFirstServesOn) {
   EXPECT_EQ(page.call_text("plugin:sql|select", {{"db", "sqlite:default.db"},
                                                  {"query", "SELECT count(*) AS n FROM downloads"},
                                                  {"values", nlohmann::json::array()}}),
-            R"({"ok":[{"n":0}]})");
+            R"({"ok":{"columns":["n"],"rows":[[0]]}})");
 }
 
 TEST_F(StartupTest, ThePageServerAnswersOnlyWithTheToken) {

@@ -46,6 +46,20 @@ class SqlPluginTest : public ::testing::Test {
                                  }};
 };
 
+// The records the page makes of an answer: one object per row keyed by
+// column name, a name given twice in its first place with the later value.
+nlohmann::ordered_json records(const nlohmann::json& answer) {
+  auto records = nlohmann::ordered_json::array();
+  for (const auto& row : answer.at("rows")) {
+    auto record = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      record[answer.at("columns").at(i).get<std::string>()] = row.at(i);
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
 const char* insert_download =
     "INSERT INTO downloads (started_at, state, tenant_id, tenant_name, range_from, range_to, "
     "destination, language, swidoc) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)";
@@ -71,13 +85,14 @@ TEST_F(SqlPluginTest, BindsPositionallyAndReturnsValuesAsStored) {
   const auto rows = select(
       "SELECT id, tenant_id, tenant_name, swidoc, ended_at FROM downloads WHERE id = $1", {1});
   ASSERT_TRUE(rows.ok) << rows.value;
-  ASSERT_EQ(rows.value.size(), 1u);
-  EXPECT_EQ(rows.value[0]["tenant_id"], "5");  // a text stays a text
-  EXPECT_EQ(rows.value[0]["swidoc"], 255);
-  EXPECT_TRUE(rows.value[0]["ended_at"].is_null());
-  // The page receives a row's keys in the statement's column order.
-  EXPECT_EQ(rows.text, R"([{"id":1,"tenant_id":"5","tenant_name":"Muster AG","swidoc":255,)"
-                       R"("ended_at":null}])");
+  const auto read = records(rows.value);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0]["tenant_id"], "5");  // a text stays a text
+  EXPECT_EQ(read[0]["swidoc"], 255);
+  EXPECT_TRUE(read[0]["ended_at"].is_null());
+  // The page receives the names once, in the statement's column order.
+  EXPECT_EQ(rows.text, R"({"columns":["id","tenant_id","tenant_name","swidoc","ended_at"],)"
+                       R"("rows":[[1,"5","Muster AG",255,null]]})");
 }
 
 // The page's text of each stored type, and of names and text that need
@@ -91,32 +106,33 @@ TEST_F(SqlPluginTest, TheAnswersTextKeepsItsShapeKeyOrderAndValueTypes) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"SELECT 1 WHERE 0", "[]"},
-      {"SELECT 1 AS n UNION ALL SELECT 2", R"([{"n":1},{"n":2}])"},
+      {"SELECT 1 WHERE 0", R"({"columns":[],"rows":[]})"},
+      {"SELECT 1 AS n UNION ALL SELECT 2", R"({"columns":["n"],"rows":[[1],[2]]})"},
       {"SELECT NULL AS n, 0 AS i0, -9223372036854775808 AS imin, 9223372036854775807 AS imax",
-       R"([{"n":null,"i0":0,"imin":-9223372036854775808,"imax":9223372036854775807}])"},
+       R"({"columns":["n","i0","imin","imax"],)"
+       R"("rows":[[null,0,-9223372036854775808,9223372036854775807]]})"},
       {"SELECT 1.5 AS a, 1.0 AS b, -0.0 AS c, 0.1 AS d, 1e300 AS e, 9e999 AS f, -9e999 AS g, "
        "123456789012345678.0 AS h, 1e-7 AS i, 3.0e15 AS j, 1e16 AS k",
-       R"([{"a":1.5,"b":1.0,"c":-0.0,"d":0.1,"e":1e+300,"f":null,"g":null,)"
-       R"("h":1.2345678901234568e+17,"i":1e-07,"j":3e+15,"k":1e+16}])"},
-      {"SELECT x'' AS e, x'00ff10' AS b", R"([{"e":[],"b":[0,255,16]}])"},
+       R"({"columns":["a","b","c","d","e","f","g","h","i","j","k"],)"
+       R"("rows":[[1.5,1.0,-0.0,0.1,1e+300,null,null,1.2345678901234568e+17,1e-07,3e+15,1e+16]]})"},
+      {"SELECT x'' AS e, x'00ff10' AS b", R"({"columns":["e","b"],"rows":[[[],[0,255,16]]]})"},
       // Each row's value has its own type, whatever the column.
       {"SELECT column1 AS v FROM (VALUES (1), ('1'), (1.0), (NULL), (x'01'))",
-       R"([{"v":1},{"v":"1"},{"v":1.0},{"v":null},{"v":[1]}])"},
-      // A name given twice keeps its first place and takes the later value.
-      {"SELECT 1 AS a, 2 AS b, 3 AS a", R"([{"a":3,"b":2}])"},
-      {"SELECT 1 AS \"we\"\"ird\n\\\"", R"([{"we\"ird\n\\":1}])"},
+       R"({"columns":["v"],"rows":[[1],["1"],[1.0],[null],[[1]]]})"},
+      // A name given twice is written twice, each with its own value.
+      {"SELECT 1 AS a, 2 AS b, 3 AS a", R"({"columns":["a","b","a"],"rows":[[1,2,3]]})"},
+      {"SELECT 1 AS \"we\"\"ird\n\\\"", R"({"columns":["we\"ird\n\\"],"rows":[[1]]})"},
       {"SELECT 'plain' AS t, 'Zürich € 😀' AS u, char(34, 92, 47, 8, 9, 10, 12, 13, 1, 31, 127) AS "
        "c",
-       "[{\"t\":\"plain\",\"u\":\"Zürich € "
-       "😀\",\"c\":\"\\\"\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\"}]"},
+       "{\"columns\":[\"t\",\"u\",\"c\"],\"rows\":[[\"plain\",\"Zürich € "
+       "😀\",\"\\\"\\\\/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f\"]]}"},
       {"SELECT CAST(x'ff' AS TEXT) AS a, CAST(x'61c3' AS TEXT) AS b, CAST(x'e28241' AS TEXT) AS c, "
        "CAST(x'c0af' AS TEXT) AS d, CAST(x'eda080' AS TEXT) AS e, CAST(x'f4908080' AS TEXT) AS f, "
        "CAST(x'610062' AS TEXT) AS g, CAST(x'80bf' AS TEXT) AS h",
-       R"([{"a":")" + replaced + R"(","b":"a)" + replaced + R"(","c":")" + replaced +
-           R"(A","d":")" + replaced + replaced + R"(","e":")" + replaced + replaced + replaced +
-           R"(","f":")" + replaced + replaced + replaced + replaced + R"(","g":"a\u0000b",)" +
-           R"("h":")" + replaced + replaced + R"("}])"},
+       R"({"columns":["a","b","c","d","e","f","g","h"],"rows":[[")" + replaced + R"(","a)" +
+           replaced + R"(",")" + replaced + R"(A",")" + replaced + replaced + R"(",")" + replaced +
+           replaced + replaced + R"(",")" + replaced + replaced + replaced + replaced +
+           R"(","a\u0000b",")" + replaced + replaced + R"("]]})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -147,10 +163,10 @@ TEST_F(SqlPluginTest, TextAtTheEdgesOfUtf8ReadsAsTheJsonLibraryWritesIt) {
     SCOPED_TRACE(hex);
     const auto rows = select("SELECT CAST(x'" + hex + "' AS TEXT) AS t");
     ASSERT_TRUE(rows.ok) << rows.value;
-    EXPECT_EQ(rows.text, R"([{"t":)" +
+    EXPECT_EQ(rows.text, R"({"columns":["t"],"rows":[[)" +
                              shell::Outgoing(text).dump(-1, ' ', false,
                                                         shell::Outgoing::error_handler_t::replace) +
-                             "}]");
+                             "]]}");
   }
 }
 
@@ -159,7 +175,7 @@ TEST_F(SqlPluginTest, InputInValuesNeverBecomesSql) {
   const auto rows = select("SELECT id FROM downloads WHERE tenant_id = $1 OR tenant_id = $2",
                            {"'); DROP TABLE downloads; --", "x"});
   ASSERT_TRUE(rows.ok) << rows.value;
-  EXPECT_EQ(rows.value, nlohmann::json::parse(R"([{"id":1}])"));
+  EXPECT_EQ(rows.value, nlohmann::json::parse(R"({"columns":["id"],"rows":[[1]]})"));
   EXPECT_EQ(count_of("downloads"), 1);
 }
 
@@ -237,7 +253,7 @@ TEST_F(SqlPluginTest, ThePagesOwnStatementsRunAsSent) {
     const auto result = is_select ? select(c.statement, c.values) : execute(c.statement, c.values);
     ASSERT_TRUE(result.ok) << result.value;
     if (is_select) {
-      EXPECT_EQ(result.value.size(), c.rows);
+      EXPECT_EQ(result.value.at("rows").size(), c.rows);
     } else {
       EXPECT_EQ(result.value,
                 (nlohmann::json{{"rowsAffected", c.rows_affected}, {"lastInsertId", 0}}));
@@ -340,7 +356,7 @@ TEST_F(SqlPluginTest, ARunawayStatementIsStoppedAndTheNextCallIsAnswered) {
   EXPECT_EQ(result.value,
             "error returned from database: the statement ran longer than 5000 ms and was stopped");
   EXPECT_EQ(select("SELECT count(*) AS n FROM downloads").value,
-            nlohmann::json::parse(R"([{"n":0}])"));
+            nlohmann::json::parse(R"({"columns":["n"],"rows":[[0]]})"));
 }
 
 TEST_F(SqlPluginTest, TheDocumentsOfAJobOfAHundredThousandDocumentsLoad) {
@@ -350,7 +366,7 @@ TEST_F(SqlPluginTest, TheDocumentsOfAJobOfAHundredThousandDocumentsLoad) {
     SCOPED_TRACE(query);
     const auto rows = select(query, {1});
     ASSERT_TRUE(rows.ok) << rows.value;
-    EXPECT_EQ(rows.value.size(), 100'000u);
+    EXPECT_EQ(rows.value.at("rows").size(), 100'000u);
   }
 }
 
@@ -361,7 +377,7 @@ std::size_t address_space() {
   return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Answers three selects of 5,000,000 small rows (115 MB of text each, under
+// Answers three selects of 5,000,000 small rows (about 70 MB of text each, under
 // the result cap) with no more than 1 GiB of address space beyond what the
 // process holds once the application runs. Returns 0 when each was answered
 // whole, else the number of the first that was not.
@@ -383,8 +399,9 @@ int answer_large_selects_in_little_memory() {
     harness.app().handle(shell::Invocation{
         "plugin:sql|select", args, [&](bool ok, shell::Answer answer) {
           const std::string text = shell::reply_text(ok, std::move(answer));
-          whole.set_value(ok && text.starts_with(R"({"ok":[{"n":1,"t":"x"},{"n":2,"t":"x"},)") &&
-                          text.ends_with(R"({"n":5000000,"t":"x"}]})"));
+          whole.set_value(ok &&
+                          text.starts_with(R"({"ok":{"columns":["n","t"],"rows":[[1,"x"],[2,"x"],)") &&
+                          text.ends_with(R"([5000000,"x"]]}})"));
         }});
     return whole.get_future().get();
   };

@@ -104,69 +104,78 @@ bool is_plain_utf8(std::string_view text) {
   return true;
 }
 
-// A result as the page receives it, a list of one object per row keyed by
-// column name, written straight into its JSON text as the rows are stepped:
-// no row and no JSON value of it is held. The text is the one a value of the
-// same rows dumps to, byte for byte: keys in column order (a name given twice
-// keeps its first place and takes the later value), the same numbers, blobs
-// as lists of bytes, and the same escapes and replaced UTF-8 faults.
+// A result as the page receives it: the column names once, in the
+// statement's order, then each row as the list of its values in that order,
+// {"columns":[...],"rows":[[...],...]}. The page makes its records keyed by
+// column name from them, so a name given twice keeps its first place and
+// takes the later value; a name is not written again for every row of a
+// large read. The text is written straight from the rows as they are
+// stepped: no row and no JSON value of it is held. Values read as a JSON
+// value of them dumps: the same numbers, blobs as lists of bytes, and the
+// same escapes and replaced UTF-8 faults.
 class RowsText {
  public:
-  explicit RowsText(std::size_t cap) : cap_(cap) { append("["); }
+  explicit RowsText(std::size_t cap) : cap_(cap) {}
 
   void add(const sqlite::RowView& row) {
-    if (keys_.empty()) lay_out(row);
-    append(size_ == 1 ? "{" : ",{");
-    for (const Key& key : keys_) {
-      append(key.text);
-      value(row, key.column);
+    if (rows_ == 0) columns(row);
+    reserve(2);
+    put(rows_ == 0 ? "[" : ",[");
+    for (int i = 0; i < row.size(); ++i) {
+      if (i > 0) {
+        reserve(1);
+        put(",");
+      }
+      value(row, i);
     }
-    append("}");
+    reserve(1);
+    put("]");
+    ++rows_;
   }
 
   // The text in one piece, each chunk freed once it is copied, with room for
   // the envelope that the hosts put around it in place.
   JsonText finish() && {
+    if (rows_ == 0) {
+      reserve(empty.size());
+      put(empty);
+    }
     constexpr std::size_t envelope_room = 16;
     std::string text;
-    text.reserve(size_ + 1 + envelope_room);
+    text.reserve(size_ + closing.size() + envelope_room);
     for (std::string& chunk : chunks_) {
       text += chunk;
       chunk = std::string();
     }
-    text += ']';  // room kept for it by append
+    text += closing;  // room kept for it by reserve
     return {std::move(text)};
   }
 
  private:
-  struct Key {
-    std::string text;  // `"name":`, with a comma before all but the first
-    int column;        // whose value it takes
-  };
+  static constexpr std::string_view empty = R"({"columns":[],"rows":[)";
+  static constexpr std::string_view closing = "]}";
 
-  void lay_out(const sqlite::RowView& row) {
-    std::vector<std::string> names;
+  void columns(const sqlite::RowView& row) {
+    std::string names = R"({"columns":[)";
     for (int i = 0; i < row.size(); ++i) {
-      const std::string name(row.name(i));
-      const auto seen = std::find(names.begin(), names.end(), name);
-      if (seen != names.end()) {
-        keys_[static_cast<std::size_t>(seen - names.begin())].column = i;
-        continue;
-      }
-      keys_.push_back({(keys_.empty() ? "" : ",") + dumped(name) + ":", i});
-      names.push_back(name);
+      if (i > 0) names += ',';
+      names += dumped(std::string(row.name(i)));
     }
+    names += R"(],"rows":[)";
+    reserve(names.size());
+    put(names);
   }
 
   void value(const sqlite::RowView& row, int column) {
     using Type = sqlite::RowView::Type;
     switch (row.type(column)) {
       case Type::Null:
-        return append("null");
+        reserve(4);
+        return put("null");
       case Type::Integer:
         return number(row.integer(column));
       case Type::Real:
-        return append(dumped(row.real(column)));
+        return written(dumped(row.real(column)));
       case Type::Text:
         return text(row.text(column));
       case Type::Binary:
@@ -176,13 +185,13 @@ class RowsText {
 
   // A list of the bytes' numbers, written through a small buffer.
   void blob(std::span<const std::uint8_t> bytes) {
-    room_for(2 * bytes.size() + 1);  // a digit and a comma a byte at the least
+    check(2 * bytes.size() + 1);  // a digit and a comma a byte at the least
     char buffer[4096];
     std::size_t used = 0;
     buffer[used++] = '[';
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (used > sizeof buffer - 5) {
-        append(std::string_view(buffer, used));
+        written(std::string_view(buffer, used));
         used = 0;
       }
       if (i > 0) buffer[used++] = ',';
@@ -190,25 +199,26 @@ class RowsText {
           std::to_chars(buffer + used, buffer + sizeof buffer, bytes[i]).ptr - buffer);
     }
     buffer[used++] = ']';
-    append(std::string_view(buffer, used));
+    written(std::string_view(buffer, used));
   }
 
   // Most stored text is UTF-8 that needs no escape and is written as it is;
   // anything else is written by the JSON library itself, so that it reads
   // exactly as before.
   void text(std::string_view value) {
-    room_for(value.size() + 2);
-    if (!is_plain_utf8(value)) return append(dumped(std::string(value)));
-    append("\"");
-    append(value);
-    append("\"");
+    check(value.size() + 2);
+    if (!is_plain_utf8(value)) return written(dumped(std::string(value)));
+    reserve(value.size() + 2);
+    put("\"");
+    put(value);
+    put("\"");
   }
 
   template <class Number>
   void number(Number value) {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    written(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
 
   template <class T>
@@ -217,21 +227,30 @@ class RowsText {
     return scratch_.dump(-1, ' ', false, Outgoing::error_handler_t::replace);
   }
 
-  // Refuses the result as soon as `size` more bytes are sure to come and
-  // would outgrow the cap: a large value is not written to be thrown away.
-  void room_for(std::size_t size) const {
-    if (size + 1 > cap_ - size_) throw sqlite::result_too_large();
+  void written(std::string_view piece) {
+    reserve(piece.size());
+    put(piece);
   }
 
-  // Refuses the result before it outgrows the cap, the closing bracket
-  // counted. The text grows in chunks: a string that doubles would hold up to
-  // twice the text, and three times while it moves.
-  void append(std::string_view piece) {
+  // Refuses the result as soon as `size` more bytes are sure to come and
+  // would outgrow the cap, the closing brackets counted: a large value is not
+  // written to be thrown away.
+  void check(std::size_t size) const {
+    if (size + closing.size() > cap_ - size_) throw sqlite::result_too_large();
+  }
+
+  // Makes room for the next `size` bytes, which `put` then writes without a
+  // check of its own. The text grows in chunks: a string that doubles would
+  // hold up to twice the text, and three times while it moves.
+  void reserve(std::size_t size) {
     constexpr std::size_t chunk_size = std::size_t{1} << 20;
-    room_for(piece.size());
-    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < piece.size()) {
-      chunks_.emplace_back().reserve(std::max(chunk_size, piece.size()));
+    check(size);
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < size) {
+      chunks_.emplace_back().reserve(std::max(chunk_size, size));
     }
+  }
+
+  void put(std::string_view piece) {
     chunks_.back().append(piece);
     size_ += piece.size();
   }
@@ -239,7 +258,7 @@ class RowsText {
   std::size_t cap_;
   std::vector<std::string> chunks_;
   std::size_t size_ = 0;
-  std::vector<Key> keys_;
+  std::size_t rows_ = 0;
   Outgoing scratch_;
 };
 

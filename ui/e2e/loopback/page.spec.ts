@@ -20,5 +20,5 @@ test("the page starts up against the core and reaches it through the loopback ho
       values: [],
     }),
   );
-  expect(rows).toEqual([{ n: 0 }]);
+  expect(rows).toEqual({ columns: ["n"], rows: [[0]] });
 });

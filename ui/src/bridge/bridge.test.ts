@@ -219,10 +219,45 @@ describe.each([desktop, loopback])("over the $name transport", (harness) => {
       [],
     ],
   ] as const)("%s calls the preloaded connection", async (_, run, cmd, query, values) => {
-    const answer = cmd === "plugin:sql|select" ? [{ id: 3, state: 2 }] : { rowsAffected: 1, lastInsertId: 0 };
+    const select = cmd === "plugin:sql|select";
+    const answer = select ? { columns: ["id", "state"], rows: [[3, 2]] } : { rowsAffected: 1, lastInsertId: 0 };
     script = () => ({ ok: answer });
-    await expect(run(bridge)).resolves.toEqual(answer);
+    await expect(run(bridge)).resolves.toEqual(select ? [{ id: 3, state: 2 }] : answer);
     expect(calls).toEqual([{ cmd, args: { db: "sqlite:default.db", query, values } }]);
+  });
+
+  it.each([
+    ["no rows", { columns: [], rows: [] }, []],
+    [
+      "each row's own values",
+      {
+        columns: ["n", "t"],
+        rows: [
+          [1, "a"],
+          [null, [0, 255]],
+        ],
+      },
+      [
+        { n: 1, t: "a" },
+        { n: null, t: [0, 255] },
+      ],
+    ],
+    [
+      "a name given twice, in its first place with the later value",
+      { columns: ["a", "b", "a"], rows: [[1, 2, 3]] },
+      [{ a: 3, b: 2 }],
+    ],
+    [
+      "a name that an assignment would not make a key",
+      { columns: ["__proto__", "x"], rows: [[{ y: 1 }, 2]] },
+      [JSON.parse('{"__proto__":{"y":1},"x":2}')],
+    ],
+  ])("a select's answer with %s reads as records keyed by column name", async (_, answer, records) => {
+    script = () => ({ ok: answer });
+    const read = await bridge.select<Record<string, unknown>>("SELECT");
+    expect(read).toEqual(records);
+    expect(read.map((record) => Object.keys(record))).toEqual(records.map((record) => Object.keys(record)));
+    expect(read.every((record) => Object.getPrototypeOf(record) === Object.prototype)).toBe(true);
   });
 });
 

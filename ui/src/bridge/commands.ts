@@ -119,6 +119,12 @@ export interface QueryResult {
 type NoArgs = Record<never, never>;
 type Sql = { db: string; query: string; values: unknown[] };
 
+/** A select's rows as the core sends them: the column names once, then each row's values in that order. */
+export interface SqlRows {
+  columns: string[];
+  rows: unknown[][];
+}
+
 export interface Commands {
   abaninja_sign_in: { args: { username: string; password: string }; result: "done" | "otp" };
   abaninja_otp: { args: { otp: string }; result: null };
@@ -146,7 +152,7 @@ export interface Commands {
   "plugin:opener|reveal_item_in_dir": { args: { paths: string[] }; result: null };
   "plugin:path|resolve_directory": { args: { directory: number; path?: string }; result: string };
   "plugin:path|join": { args: { paths: string[] }; result: string };
-  "plugin:sql|select": { args: Sql; result: unknown[] };
+  "plugin:sql|select": { args: Sql; result: SqlRows };
   "plugin:sql|execute": { args: Sql; result: QueryResult };
 }
 

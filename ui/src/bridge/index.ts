@@ -93,9 +93,32 @@ export async function listen<E extends EventName>(event: E, handler: (payload: E
 
 const DATABASE = "sqlite:default.db";
 
+/** A row's values as a record keyed by column name, as parsing it from an object would give. */
+function recordOf(columns: string[], row: unknown[]): Record<string, unknown> {
+  const record: Record<string, unknown> = {};
+  for (let column = 0; column < columns.length; column++) record[columns[column]] = row[column];
+  return record;
+}
+
+/** The same for names that an assignment would not make own keys of. */
+function definedRecordOf(columns: string[], row: unknown[]): Record<string, unknown> {
+  const record: Record<string, unknown> = {};
+  columns.forEach((name, column) =>
+    Object.defineProperty(record, name, { value: row[column], enumerable: true, writable: true, configurable: true }),
+  );
+  return record;
+}
+
+/**
+ * The rows of a query, each a record keyed by column name; a name given twice keeps its first
+ * place and takes the later value.
+ */
 export async function select<T>(query: string, values?: unknown[]): Promise<T[]> {
-  const rows = await invoke("plugin:sql|select", { db: DATABASE, query, values: values ?? [] });
-  return rows as T[];
+  const { columns, rows } = await invoke("plugin:sql|select", { db: DATABASE, query, values: values ?? [] });
+  const record = columns.includes("__proto__") ? definedRecordOf : recordOf;
+  const records = new Array<T>(rows.length);
+  for (let i = 0; i < rows.length; i++) records[i] = record(columns, rows[i]) as T;
+  return records;
 }
 
 export function execute(query: string, values?: unknown[]): Promise<QueryResult> {

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { installScriptedCore, type Call, type ScriptedCore } from "../test/scriptedCore";
+import { installScriptedCore, sqlRows, type Call, type ScriptedCore } from "../test/scriptedCore";
 
 const core: ScriptedCore = installScriptedCore();
 const db = await import("./historyDatabase");
@@ -51,7 +51,7 @@ function tables(rows: { downloads?: unknown[]; documents?: unknown[]; messages?:
   return ({ cmd, args }: Call) => {
     if (cmd === "plugin:sql|execute") return { rowsAffected: 1, lastInsertId: 0 };
     const table = /FROM (\w+)/.exec(args.query as string)![1] as keyof typeof rows;
-    return rows[table] ?? [];
+    return sqlRows((rows[table] ?? []) as Record<string, unknown>[]);
   };
 }
 

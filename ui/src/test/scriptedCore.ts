@@ -34,3 +34,9 @@ export function installScriptedCore(): ScriptedCore {
   };
   return core;
 }
+
+/** Records as the core's SQL plugin sends them: the names of the first record's keys, then each record's values. */
+export function sqlRows(records: Record<string, unknown>[]) {
+  const columns = records.length > 0 ? Object.keys(records[0]) : [];
+  return { columns, rows: records.map((record) => columns.map((column) => record[column])) };
+}
