@@ -1,5 +1,5 @@
 import { ProcessState, Severity, type DocumentRecord, type MessageRecord } from "../bridge";
-import { parseInstant } from "./relativeDate";
+import { instantMillis } from "./relativeDate";
 
 /** A job can run again while one of its documents is not done. */
 export function canRetry(documents: DocumentRecord[]): boolean {
@@ -9,15 +9,15 @@ export function canRetry(documents: DocumentRecord[]): boolean {
 /** A message from an earlier run of the job: it lies before its document's latest start. */
 export function isStale(message: MessageRecord, document: DocumentRecord): boolean {
   if (document.startedAt === null) return false;
-  const started = parseInstant(document.startedAt);
-  const instant = parseInstant(message.instant);
+  const started = instantMillis(document.startedAt);
+  const instant = instantMillis(message.instant);
   return started !== null && instant !== null && instant < started;
 }
 
 /** Counted unless it lies before or at its document's latest start, `started` (none: always counted). */
-function counts(message: MessageRecord, started: Date | null): boolean {
+function counts(message: MessageRecord, started: number | null): boolean {
   if (started === null) return true;
-  const instant = parseInstant(message.instant);
+  const instant = instantMillis(message.instant);
   return instant === null || instant > started;
 }
 
@@ -38,7 +38,7 @@ export function summarize(documents: DocumentRecord[]): JobSummary {
     else if (document.state === ProcessState.Done) summary.done++;
     if (document.messages.length === 0) continue;
     // The start is read once for all of its document's messages.
-    const started = document.startedAt === null ? null : parseInstant(document.startedAt);
+    const started = document.startedAt === null ? null : instantMillis(document.startedAt);
     for (const message of document.messages) {
       if (!counts(message, started)) continue;
       if (message.severity === Severity.Warning) summary.warnings++;
