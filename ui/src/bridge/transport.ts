@@ -68,7 +68,9 @@ export function loopbackTransport(): Transport {
       if (!response.ok) {
         throw `ipc failed: HTTP ${response.status}`;
       }
-      return parseReply(await response.text());
+      // Read whole, then decoded in one pass: quicker than text() for the large answers of a history.
+      const text = new TextDecoder().decode(await response.arrayBuffer());
+      return parseReply(text);
     },
     connect(sink) {
       // One stream for all listeners, opened on first use.
