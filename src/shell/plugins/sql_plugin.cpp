@@ -16,7 +16,7 @@ constexpr std::string_view scheme = "sqlite:";
 // The page reads the history and deletes jobs from it; nothing else.
 constexpr std::string_view history_tables[] = {"downloads", "documents", "messages"};
 // The answer's text as it is written. Well above the largest read the page
-// makes: the documents of a job of 100,000 documents come to about 33 MB.
+// makes: the documents of a job of 100,000 documents come to about 22 MB.
 constexpr std::size_t page_result_cap = std::size_t{256} << 20;
 constexpr std::chrono::seconds page_deadline{5};
 
