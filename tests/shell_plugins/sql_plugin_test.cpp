@@ -399,9 +399,9 @@ int answer_large_selects_in_little_memory() {
     harness.app().handle(shell::Invocation{
         "plugin:sql|select", args, [&](bool ok, shell::Answer answer) {
           const std::string text = shell::reply_text(ok, std::move(answer));
-          whole.set_value(ok &&
-                          text.starts_with(R"({"ok":{"columns":["n","t"],"rows":[[1,"x"],[2,"x"],)") &&
-                          text.ends_with(R"([5000000,"x"]]}})"));
+          whole.set_value(
+              ok && text.starts_with(R"({"ok":{"columns":["n","t"],"rows":[[1,"x"],[2,"x"],)") &&
+              text.ends_with(R"([5000000,"x"]]}})"));
         }});
     return whole.get_future().get();
   };
